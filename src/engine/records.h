@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace twinsift {
+
+// Local time as days since 30 December 1899, the fraction being the time of day.
+using TDateTime = double;
+
+// The data of one node of the drive and folder tree.
+struct TDirectoryInfo {
+    std::string Name;  // display name, as the tree shows it
+    std::string Path;  // full path, always ending in a slash
+};
+
+// One file of a group.
+struct TScanResultBye {
+    std::string FileName;  // name without its folder
+    std::string FilePath;  // folder that holds the file, ending in a slash
+    std::uint64_t FileSize = 0;
+    TDateTime Modified = 0;
+    TDateTime Created = 0;
+};
+
+// One group of files of equal content. The header fields describe the file that started it.
+// Invariants: Count == Items.size() >= 1; the header fields equal those of Items[0] as found
+// (ordering may later move Items[0], never the header); every item has the group's FileSize.
+struct TSearchStatBye {
+    std::string FileName;
+    std::string FilePath;
+    std::uint64_t FileSize = 0;
+    TDateTime Modified = 0;
+    std::int32_t Count = 0;
+    std::vector<TScanResultBye> Items;  // in the order found; Items[0] started the group
+};
+
+using ScanGroupList = std::vector<TSearchStatBye>;
+
+// One row of the duplicate list: a header row (Kind 0) opens each group, a file row (Kind 1)
+// follows for every member. A row copies what it shows and refers to nothing.
+struct TSearchResult {
+    bool Marked = false;
+    std::int32_t Kind = 0;
+    std::string Caption;
+    std::int32_t Count = 0;
+    std::int32_t GroupId = 0;
+    std::uint64_t FileSize = 0;
+    TDateTime Modified = 0;
+    TDateTime Created = 0;
+    std::string FullPath;
+};
+
+using ResultRowList = std::vector<TSearchResult>;
+
+}  // namespace twinsift

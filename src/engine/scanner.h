@@ -1,0 +1,36 @@
+#pragma once
+
+#include "criteria.h"
+#include "filesystem.h"
+#include "records.h"
+#include "scanstate.h"
+
+#include <memory>
+#include <string>
+
+namespace twinsift {
+
+// Walks folders and gathers files of equal content into groups.
+//
+// A scan is: construct, ScanFolder for each folder in turn, then Finish. The groups come back in
+// the order their first files were found, members in the order found. Control may be stopped
+// from another thread at any time; the scan then returns the groups of a prefix of the walk.
+class Scanner {
+public:
+    Scanner(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control);
+    ~Scanner();
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+
+    // Walks one folder and everything below it that the walk's rules let it enter.
+    void ScanFolder(const std::string& path);
+
+    // Completes the matching and hands over every group, those of one file included.
+    ScanGroupList Finish();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace twinsift

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace twinsift {
+
+enum class ScanState : std::uint8_t { Idle = 0, Running = 1, Stopped = 2, Finished = 3 };
+
+// What a running scan shares with the window: the stop signal and the progress figures.
+// Every field may be written by the scan's thread and read or set from any other.
+class ScanControl {
+public:
+    ScanState State() const { return m_state.load(std::memory_order_acquire); }
+    void SetState(ScanState s) { m_state.store(s, std::memory_order_release); }
+    bool StopRequested() const { return State() == ScanState::Stopped; }
+    void RequestStop() { SetState(ScanState::Stopped); }
+
+    // Groups of two or more files found so far, and the files in them.
+    std::int64_t DuplicateGroups() const { return m_groups.load(std::memory_order_relaxed); }
+    std::int64_t FilesInDuplicateGroups() const { return m_files.load(std::memory_order_relaxed); }
+    void AddDuplicateGroup() { m_groups.fetch_add(1, std::memory_order_relaxed); }
+    void AddFilesInDuplicateGroups(std::int64_t n) { m_files.fetch_add(n, std::memory_order_relaxed); }
+    void ResetCounters()
+    {
+        m_groups.store(0, std::memory_order_relaxed);
+        m_files.store(0, std::memory_order_relaxed);
+        SetMessage({});
+    }
+
+    // The folder and entry the walk is at.
+    std::string Message() const
+    {
+        std::lock_guard lock(m_messageMutex);
+        return m_message;
+    }
+    void SetMessage(std::string text)
+    {
+        std::lock_guard lock(m_messageMutex);
+        m_message = std::move(text);
+    }
+
+private:
+    std::atomic<ScanState> m_state{ScanState::Idle};
+    std::atomic<std::int64_t> m_groups{0};
+    std::atomic<std::int64_t> m_files{0};
+    mutable std::mutex m_messageMutex;
+    std::string m_message;
+};
+
+}  // namespace twinsift

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "filetypes.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace twinsift {
+
+// An open folder being listed. Entries come in the order the file system returns them. The
+// Linux listing leaves out "." and ".." (the walk passes them over anyway); a fake may list them.
+class Directory {
+public:
+    virtual ~Directory() = default;
+    // The next entry, or nothing at the end of the listing (or on a read error).
+    virtual std::optional<DirEntry> Next() = 0;
+};
+
+// A file open for reading.
+class FileReader {
+public:
+    virtual ~FileReader() = default;
+    // Reads up to buffer.size() bytes; returns the count read, 0 at the end, -1 on an error.
+    virtual std::ptrdiff_t Read(std::span<std::byte> buffer) = 0;
+    // Reads at an absolute offset without moving the read position; same results as Read.
+    virtual std::ptrdiff_t ReadAt(std::span<std::byte> buffer, std::uint64_t offset) = 0;
+    // Tells the kernel the file will be read from start to end (read-ahead); a hint only.
+    virtual void AdviseSequential() {}
+    // Tells the kernel the cached pages of the file are not needed again; a hint only.
+    virtual void AdviseDone() {}
+};
+
+// The file-system services of the operating system: the only door through which the engine
+// reaches the disk. One implementation talks to Linux, tests hand the engine a fake.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Opens a folder for listing. `parent` is the open folder that holds it and `name` its
+    // entry there (so deep trees are reached relative to open handles); with no parent,
+    // `path` alone names the folder. `path` is always the folder's full path.
+    virtual std::unique_ptr<Directory> OpenDirectory(const Directory* parent, std::string_view name,
+                                                     const std::string& path) = 0;
+
+    // Opens a file for reading by its full path, with no length limit; nothing when it cannot
+    // be opened or is not a regular file.
+    virtual std::unique_ptr<FileReader> OpenFile(const std::string& path) = 0;
+
+    // Whether the path names an existing folder (links followed).
+    virtual bool FolderExists(const std::string& path) = 0;
+
+    // The current identity, size and last-write time of a file (links not followed).
+    struct Status {
+        FileId id;
+        std::uint64_t size = 0;
+        FileTime modified;
+        bool isRegularFile = false;
+    };
+    virtual std::optional<Status> StatFile(const std::string& path) = 0;
+
+    // The folder that holds the operating system's own programs and libraries, without a
+    // trailing slash; empty when it cannot be told.
+    virtual std::string SystemFolder() = 0;
+};
+
+}  // namespace twinsift

@@ -1,0 +1,249 @@
+#include "linuxfilesystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <utility>
+
+namespace twinsift {
+namespace {
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    explicit operator bool() const { return m_fd >= 0; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+FileTime ToFileTime(const struct statx_timestamp& t)
+{
+    return FileTime{t.tv_sec, static_cast<std::int32_t>(t.tv_nsec)};
+}
+
+std::uint64_t DeviceOf(const struct statx& sx)
+{
+    return (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+}
+
+// Opens `path` however long it is: paths past PATH_MAX are opened one component at a time.
+Fd OpenLongPath(const std::string& path, int flags)
+{
+    if (path.size() < PATH_MAX)
+        return Fd(::open(path.c_str(), flags | O_CLOEXEC));
+
+    Fd dir(::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::size_t pos = path.front() == '/' ? 1 : 0;
+    while (dir) {
+        std::size_t slash = path.find('/', pos);
+        while (slash == pos) {  // empty component: "//"
+            pos = slash + 1;
+            slash = path.find('/', pos);
+        }
+        const bool last = slash == std::string::npos || path.find_first_not_of('/', slash) == std::string::npos;
+        const std::string component = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        if (last)
+            return Fd(::openat(dir.get(), component.c_str(), flags | O_CLOEXEC));
+        dir = Fd(::openat(dir.get(), component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        pos = slash + 1;
+    }
+    return {};
+}
+
+class LinuxDirectory final : public Directory {
+public:
+    LinuxDirectory(DIR* dir, std::uint64_t device) : m_dir(dir), m_device(device) {}
+    ~LinuxDirectory() override { ::closedir(m_dir); }
+
+    int fd() const { return ::dirfd(m_dir); }
+
+    std::optional<DirEntry> Next() override
+    {
+        for (;;) {
+            errno = 0;
+            const dirent* d = ::readdir(m_dir);
+            if (!d)
+                return std::nullopt;
+            const char* name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            if (auto entry = Describe(name))
+                return entry;
+        }
+    }
+
+private:
+    std::optional<DirEntry> Describe(const char* name) const
+    {
+        struct statx sx {};
+        if (::statx(fd(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0)
+            return std::nullopt;
+
+        DirEntry e;
+        e.name = name;
+        e.id = FileId{DeviceOf(sx), sx.stx_ino};
+        e.modified = ToFileTime(sx.stx_mtime);
+        e.created = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime) : e.modified;
+        const std::uint32_t hidden = name[0] == '.' ? Attr::Hidden : 0;
+
+        switch (sx.stx_mode & S_IFMT) {
+        case S_IFDIR:
+            e.attributes = Attr::Directory | hidden | (DeviceOf(sx) != m_device ? Attr::ReparsePoint : 0);
+            break;
+        case S_IFLNK: {
+            struct stat target {};
+            const bool toFolder = ::fstatat(fd(), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+            e.attributes = Attr::ReparsePoint | (toFolder ? Attr::Directory : Attr::Archive) | hidden;
+            break;
+        }
+        case S_IFREG:
+            e.attributes = Attr::Archive | hidden | ((sx.stx_mode & S_IWUSR) ? 0 : Attr::ReadOnly);
+            e.size = sx.stx_size;
+            break;
+        default:
+            return std::nullopt;  // FIFOs, sockets and devices are never listed, so never opened
+        }
+        return e;
+    }
+
+    DIR* m_dir;
+    std::uint64_t m_device;
+};
+
+class LinuxFileReader final : public FileReader {
+public:
+    explicit LinuxFileReader(Fd fd) : m_fd(std::move(fd)) {}
+
+    std::ptrdiff_t Read(std::span<std::byte> buffer) override
+    {
+        for (;;) {
+            const ssize_t n = ::read(m_fd.get(), buffer.data(), buffer.size());
+            if (n >= 0 || errno != EINTR)
+                return n;
+        }
+    }
+
+    std::ptrdiff_t ReadAt(std::span<std::byte> buffer, std::uint64_t offset) override
+    {
+        for (;;) {
+            const ssize_t n = ::pread(m_fd.get(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+            if (n >= 0 || errno != EINTR)
+                return n;
+        }
+    }
+
+    void AdviseSequential() override { ::posix_fadvise(m_fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL); }
+    void AdviseDone() override { ::posix_fadvise(m_fd.get(), 0, 0, POSIX_FADV_DONTNEED); }
+
+private:
+    Fd m_fd;
+};
+
+}  // namespace
+
+LinuxFileSystem::LinuxFileSystem()
+{
+    // A deep tree keeps one open folder per level; allow as many as the system lets us.
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+std::unique_ptr<Directory> LinuxFileSystem::OpenDirectory(const Directory* parent, std::string_view name,
+                                                          const std::string& path)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    Fd fd;
+    if (const auto* linuxParent = dynamic_cast<const LinuxDirectory*>(parent)) {
+        const std::string component(name);
+        fd = Fd(::openat(linuxParent->fd(), component.c_str(), flags | O_NOFOLLOW));
+    } else {
+        fd = OpenLongPath(path, flags);
+    }
+    if (!fd)
+        return nullptr;
+    struct statx sx {};
+    if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_INO, &sx) != 0)
+        return nullptr;
+    DIR* dir = ::fdopendir(fd.get());
+    if (!dir)
+        return nullptr;
+    fd.release();
+    return std::make_unique<LinuxDirectory>(dir, DeviceOf(sx));
+}
+
+std::unique_ptr<FileReader> LinuxFileSystem::OpenFile(const std::string& path)
+{
+    // O_NONBLOCK: should a FIFO have taken the file's place since the listing, opening it must
+    // not wait for a writer. The type is checked right after, on the open descriptor.
+    Fd fd = OpenLongPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (!fd)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    const int fl = ::fcntl(fd.get(), F_GETFL);
+    if (fl >= 0)
+        ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
+    return std::make_unique<LinuxFileReader>(std::move(fd));
+}
+
+bool LinuxFileSystem::FolderExists(const std::string& path)
+{
+    Fd fd = OpenLongPath(path, O_PATH | O_DIRECTORY);
+    return static_cast<bool>(fd);
+}
+
+std::optional<FileSystem::Status> LinuxFileSystem::StatFile(const std::string& path)
+{
+    Fd fd = OpenLongPath(path, O_PATH | O_NOFOLLOW);
+    if (!fd)
+        return std::nullopt;
+    struct statx sx {};
+    if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, &sx) != 0)
+        return std::nullopt;
+    Status s;
+    s.id = FileId{DeviceOf(sx), sx.stx_ino};
+    s.size = sx.stx_size;
+    s.modified = ToFileTime(sx.stx_mtime);
+    s.isRegularFile = S_ISREG(sx.stx_mode);
+    return s;
+}
+
+std::string LinuxFileSystem::SystemFolder()
+{
+    return "/usr";
+}
+
+}  // namespace twinsift

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "filesystem.h"
+
+namespace twinsift {
+
+// The file system of the running Linux machine.
+//
+// Attribute words are synthesised from lstat, links are never followed:
+//   directory      16, +2 when its name starts with a dot, +1024 when another file system is
+//                  mounted on it (its device differs from its parent's); size 0
+//   symbolic link  1024 + 16 when it points to a directory (else 32), +2 when hidden; size 0
+//   regular file   32, +2 when its name starts with a dot, +1 when its owner may not write it
+//   FIFO, socket, device: not listed at all, so such a file is never opened
+class LinuxFileSystem final : public FileSystem {
+public:
+    LinuxFileSystem();
+
+    std::unique_ptr<Directory> OpenDirectory(const Directory* parent, std::string_view name,
+                                             const std::string& path) override;
+    std::unique_ptr<FileReader> OpenFile(const std::string& path) override;
+    bool FolderExists(const std::string& path) override;
+    std::optional<Status> StatFile(const std::string& path) override;
+    std::string SystemFolder() override;
+};
+
+}  // namespace twinsift
