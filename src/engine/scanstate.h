@@ -17,6 +17,11 @@ public:
     void SetState(ScanState s) { m_state.store(s, std::memory_order_release); }
     bool StopRequested() const { return State() == ScanState::Stopped; }
     void RequestStop() { SetState(ScanState::Stopped); }
+    // Moves from `expected` to `desired` only if no one changed the state meanwhile.
+    bool CompareExchangeState(ScanState& expected, ScanState desired)
+    {
+        return m_state.compare_exchange_strong(expected, desired, std::memory_order_acq_rel);
+    }
 
     // Groups of two or more files found so far, and the files in them.
     std::int64_t DuplicateGroups() const { return m_groups.load(std::memory_order_relaxed); }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "records.h"
+
+#include <cstdint>
+#include <string>
+
+namespace twinsift {
+
+// The keys by which the files inside every group can be ordered.
+enum class SortKey : std::uint8_t { Path = 1, Size = 2, Modified = 3, Created = 4 };
+
+// The ordering the duplicate list shows: a key and a direction. A reset gives newest first.
+struct SortOrder {
+    std::uint8_t SortColumn = static_cast<std::uint8_t>(SortKey::Modified);
+    bool SortDescending = true;
+    bool operator==(const SortOrder&) const = default;
+};
+
+// The columns of the duplicate list, by index.
+enum class DuplicateColumn : int { NameAndPath = 0, FileSize = 1, Modified = 2, Created = 3, Group = 4 };
+
+// Orders the Items of every group in place. Groups never move, and the group's own header
+// fields keep naming the file that started it.
+//
+// The order is exactly that of a selection pass that swaps each strictly better key into place
+// as it meets it, so files with equal keys end in a well-defined, if unstable, order: keys B, B'
+// and A (B equal to B') ordered ascending end as A, B', B. Callers and stored expectations rely
+// on that order, so it is reproduced exactly, at a cost that stays interactive for large groups.
+void SortGroupFiles(ScanGroupList& groups, std::uint8_t sortColumn, bool sortDescending);
+
+// The rows of the duplicate list and the figures of its summary line.
+struct ResultRowsBuild {
+    ResultRowList rows;
+    std::int32_t groups = 0;
+    std::int32_t files = 0;
+    std::string summary;
+};
+
+// Orders the groups' files, then flattens every group of two or more files into a header row
+// followed by its file rows. Every row comes back unmarked.
+ResultRowsBuild BuildResultRows(ScanGroupList& groups, const SortOrder& order);
+
+// "%d duplicate groups found where %d files are contained within."
+std::string SummaryLine(std::int32_t groups, std::int32_t files);
+
+// What a click on a column header of the duplicate list makes of the current ordering: a new
+// column orders ascending, a further click on it reverses the direction, and "Group" reverses
+// the direction of the current key.
+SortOrder DuplicatesListViewColumnClick(const SortOrder& current, int column);
+
+}  // namespace twinsift

@@ -1,0 +1,74 @@
+#include "scanrun.h"
+
+#include "scanner.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace twinsift {
+namespace {
+
+std::string AsciiLower(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+std::string TwoDigits(long long value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, value < 10 ? "0%lld" : "%lld", value);
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> TickedFolders(const std::vector<TreeNodeState>& nodes, std::string_view windowsDir)
+{
+    const std::string systemFolder = AsciiLower(std::string(windowsDir) + "/");
+    std::vector<std::string> folders;
+    int walkedLevel = -1;  // level of the nearest walked ancestor of the node at hand, or -1
+    for (const TreeNodeState& node : nodes) {
+        if (walkedLevel >= 0 && node.level <= walkedLevel)
+            walkedLevel = -1;  // left the walked subtree
+        if (walkedLevel >= 0)
+            continue;  // its ancestor's walk covers it: a file is never met twice
+        if (node.level < 1 || node.stateIndex != kStateTicked)
+            continue;
+        if (AsciiLower(node.info.Path) == systemFolder)
+            continue;
+        folders.push_back(node.info.Path);
+        walkedLevel = node.level;
+    }
+    return folders;
+}
+
+ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
+                                const std::vector<TreeNodeState>& nodes)
+{
+    Scanner scanner(fs, criteria, control);
+    for (const std::string& folder : TickedFolders(nodes, fs.SystemFolder())) {
+        if (control.StopRequested())
+            break;
+        scanner.ScanFolder(folder);
+    }
+    ScanGroupList groups = scanner.Finish();
+    control.SetMessage({});
+    ScanState running = ScanState::Running;
+    control.CompareExchangeState(running, ScanState::Finished);
+    return groups;
+}
+
+std::string ElapsedTimeText(TDateTime start, TDateTime now)
+{
+    const double elapsed = now - start;
+    const double timeOfDay = elapsed - std::floor(elapsed);
+    auto seconds = static_cast<long long>(std::floor(timeOfDay * 86400.0 + 1e-6));
+    seconds %= 86400;
+    return TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
+}
+
+}  // namespace twinsift

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "criteria.h"
+#include "filesystem.h"
+#include "records.h"
+#include "scanstate.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace twinsift {
+
+// One node of the drive and folder tree as the scan sees it: its depth (0 the root "My
+// Computer", 1 a drive, 2 and more folders), its state picture (2 ticked) and its data.
+struct TreeNodeState {
+    int level = 0;
+    int stateIndex = 1;
+    TDirectoryInfo info;
+};
+
+inline constexpr int kStateTicked = 2;
+
+// The folders a scan walks, in tree order: every ticked drive or folder but the system folder
+// (compared in ASCII lower case) and but those that lie below a folder already in the list,
+// whose walk reaches them anyway. `nodes` is the tree in pre-order.
+std::vector<std::string> TickedFolders(const std::vector<TreeNodeState>& nodes, std::string_view windowsDir);
+
+// Walks the ticked folders in turn and returns every group found (those of one file included).
+// The caller sets the state to Running before the scan starts, so that a Stop pressed at once is
+// not lost; the scan turns Running into Finished at its end and leaves Stopped as it is.
+ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
+                                const std::vector<TreeNodeState>& nodes);
+
+// The elapsed time of a scan as the Scanning page shows it, "hh:mm:ss" of the time of day of
+// the difference, so 25 hours read 01:00:00. Times are TDateTime values (days).
+std::string ElapsedTimeText(TDateTime start, TDateTime now);
+
+}  // namespace twinsift

@@ -1,0 +1,194 @@
+#include "rows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace twinsift {
+namespace {
+
+TScanResultBye File(std::string folder, std::string name, double modified, double created = 0,
+                    std::uint64_t size = 100)
+{
+    return TScanResultBye{std::move(name), std::move(folder), size, modified, created};
+}
+
+TSearchStatBye Group(std::vector<TScanResultBye> items)
+{
+    TSearchStatBye g;
+    g.FileName = items.front().FileName;
+    g.FilePath = items.front().FilePath;
+    g.FileSize = items.front().FileSize;
+    g.Modified = items.front().Modified;
+    g.Count = static_cast<std::int32_t>(items.size());
+    g.Items = std::move(items);
+    return g;
+}
+
+std::vector<std::string> Names(const TSearchStatBye& g)
+{
+    std::vector<std::string> names;
+    for (const auto& item : g.Items)
+        names.push_back(item.FileName);
+    return names;
+}
+
+// Ties end where the swapping selection pass leaves them; every case names its files in the
+// order found and the order expected.
+TEST(SortGroupFilesTest, OrderIncludingTiesIsThatOfTheSelectionPass)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> modified;  // key of files "0", "1", ... in found order
+        bool descending;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"B B' A ascending", {2, 2, 1}, false, {"2", "1", "0"}},
+        {"B B' A descending", {2, 2, 1}, true, {"0", "1", "2"}},
+        {"A B B' descending", {1, 2, 2}, true, {"1", "2", "0"}},
+        {"t2 t1 t3 descending (after the scan)", {2, 1, 3}, true, {"2", "0", "1"}},
+        {"t2 t1 t3 ascending", {2, 1, 3}, false, {"1", "0", "2"}},
+        {"all equal keys never move", {5, 5, 5, 5}, false, {"0", "1", "2", "3"}},
+        {"C A B A' ascending", {3, 1, 2, 1}, false, {"1", "3", "2", "0"}},
+        {"one file", {7}, true, {"0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TScanResultBye> items;
+        for (std::size_t i = 0; i < c.modified.size(); ++i)
+            items.push_back(File("/d/", std::to_string(i), c.modified[i]));
+        ScanGroupList groups{Group(items)};
+        SortGroupFiles(groups, static_cast<std::uint8_t>(SortKey::Modified), c.descending);
+        EXPECT_EQ(Names(groups[0]), c.expected);
+    }
+}
+
+TEST(SortGroupFilesTest, PathKeyTrimsControlCharactersAndComparesUnsignedBytes)
+{
+    ScanGroupList groups{Group({
+        File("/p/a/", "lower", 0),
+        File("/p/Z/", "upper", 0),
+        File(" \t/p/B/\x01", "trimmed", 0),
+        File("/p/\xC3\xA9/", "utf8", 0),  // bytes above 127 sort after ASCII
+        File("/p/", "prefix", 0),          // a prefix is smaller
+    })};
+    SortGroupFiles(groups, static_cast<std::uint8_t>(SortKey::Path), false);
+    EXPECT_EQ(Names(groups[0]), (std::vector<std::string>{"prefix", "trimmed", "upper", "lower", "utf8"}));
+    // The group's own header keeps naming the file that started it.
+    EXPECT_EQ(groups[0].FileName, "lower");
+}
+
+TEST(SortGroupFilesTest, LargeGroupMatchesTheLiteralProcedure)
+{
+    // The ranked pass must give exactly what swapping whole records would give.
+    std::vector<TScanResultBye> items;
+    unsigned seed = 12345;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        items.push_back(File("/d/", std::to_string(i), static_cast<double>((seed >> 16) % 17), 0));
+    }
+    for (bool descending : {false, true}) {
+        std::vector<TScanResultBye> literal = items;
+        for (std::size_t i = 0; i < literal.size(); ++i) {
+            TScanResultBye cur = literal[i];
+            for (std::size_t j = i; j < literal.size(); ++j) {
+                const bool swap = descending ? cur.Modified < literal[j].Modified : cur.Modified > literal[j].Modified;
+                if (swap) {
+                    literal[i] = literal[j];
+                    literal[j] = cur;
+                    cur = literal[i];
+                }
+            }
+        }
+        ScanGroupList groups{Group(items)};
+        SortGroupFiles(groups, static_cast<std::uint8_t>(SortKey::Modified), descending);
+        EXPECT_EQ(Names(groups[0]), Names(Group(literal))) << "descending=" << descending;
+    }
+}
+
+TEST(BuildResultRowsTest, OnlyGroupsOfTwoOrMoreGetNumberedRows)
+{
+    ScanGroupList groups{
+        Group({File("/a/", "g1.txt", 1)}),
+        Group({File("/b/", "g2.txt", 2), File("/c/", "g2.txt", 3), File("/d/", "g2.txt", 1)}),
+        Group({File("/e/", "g3.txt", 5, 6, 42), File("/f/", "g3.txt", 4, 7, 42)}),
+    };
+    groups[2].FileSize = 42;
+    const ResultRowsBuild build = BuildResultRows(groups, SortOrder{});
+    ASSERT_EQ(build.rows.size(), 7u);
+    EXPECT_EQ(build.groups, 2);
+    EXPECT_EQ(build.files, 5);
+    EXPECT_EQ(build.summary, "2 duplicate groups found where 5 files are contained within.");
+
+    const TSearchResult& header = build.rows[0];
+    EXPECT_EQ(header.Kind, 0);
+    EXPECT_EQ(header.Caption, "/b/g2.txt");
+    EXPECT_EQ(header.Count, 3);
+    EXPECT_EQ(header.GroupId, 1);
+    EXPECT_EQ(header.FileSize, 0u);
+    EXPECT_EQ(header.Modified, 0);
+    EXPECT_EQ(header.FullPath, "");
+    // Newest first by default; file rows carry the group's caption, count and number.
+    EXPECT_EQ(build.rows[1].FullPath, "/c/g2.txt");
+    EXPECT_EQ(build.rows[2].FullPath, "/b/g2.txt");
+    EXPECT_EQ(build.rows[3].FullPath, "/d/g2.txt");
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(build.rows[i].Kind, 1);
+        EXPECT_EQ(build.rows[i].Caption, "g2.txt");
+        EXPECT_EQ(build.rows[i].Count, 3);
+        EXPECT_EQ(build.rows[i].GroupId, 1);
+    }
+    EXPECT_EQ(build.rows[4].GroupId, 2);
+    EXPECT_EQ(build.rows[5].FileSize, 42u);
+    EXPECT_EQ(build.rows[5].Created, 6);
+    for (const TSearchResult& row : build.rows)
+        EXPECT_FALSE(row.Marked);
+}
+
+TEST(BuildResultRowsTest, NoDuplicatesGiveNoRows)
+{
+    ScanGroupList groups{Group({File("/a/", "x.txt", 1)})};
+    const ResultRowsBuild build = BuildResultRows(groups, SortOrder{});
+    EXPECT_TRUE(build.rows.empty());
+    EXPECT_EQ(build.summary, "0 duplicate groups found where 0 files are contained within.");
+}
+
+TEST(ColumnClickTest, KeyAndDirectionFollowTheClicks)
+{
+    struct Case {
+        const char* what;
+        SortOrder before;
+        int column;
+        SortOrder after;
+    };
+    const Case cases[] = {
+        {"Modified after a reset: oldest first", {3, true}, 2, {3, false}},
+        {"Modified again: newest first", {3, false}, 2, {3, true}},
+        {"a new column orders ascending", {3, true}, 0, {1, false}},
+        {"File Size from descending Modified", {3, false}, 1, {2, false}},
+        {"Created", {1, true}, 3, {4, false}},
+        {"Group reverses the current key", {3, true}, 4, {3, false}},
+        {"Group reverses it back", {3, false}, 4, {3, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DuplicatesListViewColumnClick(c.before, c.column), c.after);
+    }
+}
+
+TEST(ColumnClickTest, ReorderingClearsMarks)
+{
+    ScanGroupList groups{Group({File("/a/", "x.txt", 1), File("/b/", "x.txt", 2)})};
+    ResultRowsBuild build = BuildResultRows(groups, SortOrder{});
+    for (auto& row : build.rows)
+        row.Marked = true;
+    build = BuildResultRows(groups, DuplicatesListViewColumnClick(SortOrder{}, 2));
+    for (const auto& row : build.rows)
+        EXPECT_FALSE(row.Marked);
+    EXPECT_EQ(build.rows[1].FullPath, "/a/x.txt");  // oldest first now
+}
+
+}  // namespace
+}  // namespace twinsift

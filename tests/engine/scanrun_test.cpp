@@ -1,0 +1,56 @@
+#include "scanrun.h"
+
+#include <gtest/gtest.h>
+
+namespace twinsift {
+namespace {
+
+TreeNodeState Node(int level, bool ticked, std::string path)
+{
+    return TreeNodeState{level, ticked ? kStateTicked : 1, TDirectoryInfo{path, path}};
+}
+
+TEST(TickedFoldersTest, WalksEachTickedNodeOnceAndNeverTheSystemFolder)
+{
+    const std::vector<TreeNodeState> tree{
+        Node(0, true, ""),                  // the root is never walked itself
+        Node(1, true, "/"),                 // a drive, ticked with its loaded subtree
+        Node(2, true, "/home/"),            // below a walked node: covered by it
+        Node(3, true, "/home/me/"),
+        Node(1, false, "/data/"),
+        Node(2, true, "/data/Photos/"),     // ticked alone: walked
+        Node(3, true, "/data/Photos/2020/"),
+        Node(2, true, "/data/USR/"),
+        Node(1, false, "/mnt/"),
+        Node(2, true, "/USR/"),             // the system folder in another letter case
+        Node(3, true, "/USR/share/"),       // below it, walked: only the folder itself is left out
+        Node(2, false, "/mnt/x/"),
+        Node(3, true, "/mnt/x/y/"),
+    };
+    EXPECT_EQ(TickedFolders(tree, "/usr"),
+              (std::vector<std::string>{"/", "/data/Photos/", "/data/USR/", "/USR/share/", "/mnt/x/y/"}));
+}
+
+TEST(TickedFoldersTest, OnlyTheRootTickedWalksNothing)
+{
+    EXPECT_TRUE(TickedFolders({Node(0, true, "")}, "/usr").empty());
+}
+
+TEST(ElapsedTimeTextTest, HoursOfTheTimeOfDay)
+{
+    const double second = 1.0 / 86400;
+    struct Case {
+        double seconds;
+        const char* text;
+    } cases[] = {{0, "00:00:00"},       {9, "00:00:09"},     {9.999, "00:00:09"},
+                 {3930, "01:05:30"},    {86399, "23:59:59"}, {25 * 3600, "01:00:00"},
+                 {36000 + 600 + 10, "10:10:10"}};
+    const double start = 46000.25;  // some afternoon
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(ElapsedTimeText(start, start + c.seconds * second), c.text);
+    }
+}
+
+}  // namespace
+}  // namespace twinsift
