@@ -1,0 +1,37 @@
+#pragma once
+
+#include "trash.h"
+
+#include <string>
+
+namespace twinsift {
+
+// The trash of the freedesktop.org desktops, which their file managers list and restore from.
+//
+//   file on the file system of the home trash   ->  $XDG_DATA_HOME/Trash
+//   file on any other file system, mounted at $topdir:
+//       $topdir/.Trash is a real folder (no link) with the sticky bit  ->  $topdir/.Trash/$uid
+//       otherwise                                                       ->  $topdir/.Trash-$uid
+//
+// Each trash holds files/ and info/. A file is trashed by first creating info/NAME.trashinfo
+// (O_EXCL, so two programs never claim one name) with its original path and the deletion date,
+// then renaming the file to files/NAME. A rename cannot cross file systems, which is why every
+// file system has its own trash; when none can be used the file is left alone, never copied.
+class LinuxTrash final : public Trash {
+public:
+    // `dataHome` is the folder that holds the home trash ($XDG_DATA_HOME).
+    explicit LinuxTrash(std::string dataHome);
+
+    // The trash of the user running the program: $XDG_DATA_HOME when it is an absolute path,
+    // else $HOME/.local/share.
+    static std::string DefaultDataHome();
+
+    TrashOutcome MoveToTrash(const std::string& path, const FileSystem::Status& expected) override;
+
+    const std::string& HomeTrashFolder() const { return m_homeTrash; }
+
+private:
+    std::string m_homeTrash;
+};
+
+}  // namespace twinsift
