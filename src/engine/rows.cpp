@@ -62,6 +62,16 @@ void SortItems(std::vector<TScanResultBye>& items, SortKey key, bool descending)
     if (n < 2)
         return;
 
+    // Small groups, by far the most common, are ordered in place; moving a record is cheap.
+    if (n <= 32) {
+        const int better = descending ? 1 : -1;
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j)
+                if (CompareBy(key, items[j], items[i]) == better)
+                    std::swap(items[i], items[j]);
+        return;
+    }
+
     // The pass is quadratic, so it runs on small integer ranks rather than on the records:
     // equal keys get equal ranks, which leaves the pass's treatment of ties unchanged.
     std::vector<std::uint32_t> byKey(n);

@@ -1,0 +1,77 @@
+// Times the rebuild of the duplicate list's rows and the ordering of one large group, the two
+// things a column click does, on results far larger than a usual scan's.
+#include "rows.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+using namespace twinsift;
+
+namespace {
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+ScanGroupList ManyGroups(int groups, int filesPerGroup)
+{
+    ScanGroupList list;
+    list.reserve(groups);
+    for (int g = 0; g < groups; ++g) {
+        TSearchStatBye group;
+        for (int f = 0; f < filesPerGroup; ++f) {
+            TScanResultBye item{"file" + std::to_string(g) + ".dat", "/home/user/folder" + std::to_string(f) + "/",
+                                4096, 40000.0 + (g * 7 + f * 13) % 1000, 39000.0 + f};
+            group.Items.push_back(std::move(item));
+        }
+        group.FileName = group.Items[0].FileName;
+        group.FilePath = group.Items[0].FilePath;
+        group.FileSize = group.Items[0].FileSize;
+        group.Modified = group.Items[0].Modified;
+        group.Count = filesPerGroup;
+        list.push_back(std::move(group));
+    }
+    return list;
+}
+
+// Keys in strictly falling order ordered ascending: every comparison of the pass swaps.
+ScanGroupList OneWorstCaseGroup(int files, bool pathKey)
+{
+    TSearchStatBye group;
+    for (int f = 0; f < files; ++f) {
+        char folder[64];
+        std::snprintf(folder, sizeof folder, "/srv/archive/%08d/", files - f);
+        group.Items.push_back(TScanResultBye{"same.bin", folder, 1 << 20, pathKey ? 40000.0 : 40000.0 + files - f, 0});
+    }
+    group.FileName = group.Items[0].FileName;
+    group.FilePath = group.Items[0].FilePath;
+    group.Count = files;
+    return ScanGroupList{std::move(group)};
+}
+
+}  // namespace
+
+int main()
+{
+    {
+        ScanGroupList groups = ManyGroups(200000, 5);
+        auto start = std::chrono::steady_clock::now();
+        ResultRowsBuild build = BuildResultRows(groups, SortOrder{});
+        const double first = MillisecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        build = BuildResultRows(groups, DuplicatesListViewColumnClick(SortOrder{}, 0));
+        const double byPath = MillisecondsSince(start);
+        std::printf("rows: 200000 groups, 1000000 files -> %zu rows: rebuild %.0f ms (modified), %.0f ms (path)\n",
+                    build.rows.size(), first, byPath);
+    }
+    for (bool pathKey : {false, true}) {
+        ScanGroupList groups = OneWorstCaseGroup(20000, pathKey);
+        const auto start = std::chrono::steady_clock::now();
+        SortGroupFiles(groups, static_cast<std::uint8_t>(pathKey ? SortKey::Path : SortKey::Modified), false);
+        std::printf("rows: one group of 20000 files, worst-case order, key %s ascending: %.0f ms\n",
+                    pathKey ? "path" : "modified", MillisecondsSince(start));
+    }
+    return 0;
+}
