@@ -1,0 +1,128 @@
+#pragma once
+
+#include "filesystem.h"
+#include "records.h"
+#include "trash.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace twinsift {
+
+// Deleting the marked files is planned first and carried out after:
+//
+//   ResultRows --PlanDeletion--> DeletionPlan --ExecuteDeletion--> DeletionReport --ReportTexts
+//
+// The plan copies what it needs from the rows, so the rows may be shown (never changed) while
+// the execution runs on another thread. Files only ever go to the trash.
+
+// One file to delete, as the scan recorded it.
+struct PlannedFile {
+    std::size_t row = 0;  // its index in the rows the plan was made from
+    std::string path;
+    std::uint64_t size = 0;
+    TDateTime modified = 0;
+};
+
+struct DeletionPlan {
+    std::vector<PlannedFile> files;  // the marked file rows, in row order
+    std::int32_t found = 0;          // file rows seen, marked or not
+};
+
+// The marked file rows. Header rows are never files, whatever their mark.
+DeletionPlan PlanDeletion(const ResultRowList& rows);
+
+enum class DeletionStatus { Succeeded, Failed };
+
+// Why a file was not trashed; the report says only "Failed", but tests and tooltips can tell.
+enum class FailureReason { None, Vanished, NotRegularFile, Changed, NotTrashed };
+
+struct DeletionLine {
+    std::string file;  // the "File" column: the path as the rows have it
+    DeletionStatus status = DeletionStatus::Failed;
+    FailureReason reason = FailureReason::None;
+    std::string trashedPath;  // where the file now lies, when it succeeded
+
+    // "Succeeded" or "Failed", the "Status" column.
+    const char* StatusText() const;
+};
+
+struct DeletionReport {
+    std::vector<DeletionLine> lines;  // one per file attempted, in plan order
+    std::int32_t found = 0;
+    std::int32_t selected = 0;
+    std::int32_t succeeded = 0;
+    std::int32_t failed = 0;
+    bool stopped = false;  // stopped on request before every planned file was attempted
+};
+
+// What the running deletion shares with the window: the stop request and the progress. Any
+// thread may read it while the deletion's own thread writes it.
+class DeletionControl {
+public:
+    // Asks the deletion to stop after the file in hand.
+    void RequestStop() { m_stop.store(true, std::memory_order_release); }
+    bool StopRequested() const { return m_stop.load(std::memory_order_acquire); }
+
+    // Files of the plan handled so far, and in all.
+    std::int64_t Done() const { return m_done.load(std::memory_order_relaxed); }
+    std::int64_t Total() const { return m_total.load(std::memory_order_relaxed); }
+    // The file in hand; empty before the first and after the last.
+    std::string Current() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_current;
+    }
+
+    void Start(std::int64_t total);
+    void Begin(std::string path);
+    void Finish();
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::int64_t> m_done{0};
+    std::atomic<std::int64_t> m_total{0};
+    mutable std::mutex m_mutex;
+    std::string m_current;
+};
+
+// Converts a file system time to the local TDateTime the rows carry.
+using LocalTimeConverter = std::function<TDateTime(const FileTime&)>;
+
+// Moves the planned files to the trash one by one. Just before acting on a file it looks again:
+// a file that is gone, no longer a regular file, or whose size or last-write time differ from
+// the scan's is left where it is and reported "Failed", as is one the trash refuses. Between
+// files it honours a stop request.
+DeletionReport ExecuteDeletion(const DeletionPlan& plan, FileSystem& fs, Trash& trash, DeletionControl& control,
+                               const LocalTimeConverter& toLocal);
+
+// A colour as RGB.
+struct ReportColour {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    bool operator==(const ReportColour&) const = default;
+};
+
+inline constexpr ReportColour ReportBlack{0, 0, 0};
+inline constexpr ReportColour ReportRed{255, 0, 0};
+
+// The three lines under "Results" on the Report page, and the colour of the third.
+struct ReportTexts {
+    std::string status1;
+    std::string status2;
+    std::string status3;
+    ReportColour status3Colour = ReportBlack;
+};
+
+ReportTexts ReportTextsAfterDeletion(const DeletionReport& report);
+
+// The lines of a Report page with no deletion behind it.
+ReportTexts ReportTextsAfterReset();
+
+}  // namespace twinsift
