@@ -73,6 +73,12 @@ const char* DeletionLine::StatusText() const
     return status == DeletionStatus::Succeeded ? "Succeeded" : "Failed";
 }
 
+void DeletionControl::Reset()
+{
+    m_stop.store(false, std::memory_order_release);
+    Start(0);
+}
+
 void DeletionControl::Start(std::int64_t total)
 {
     m_done.store(0, std::memory_order_relaxed);

@@ -65,6 +65,9 @@ struct DeletionReport {
 // thread may read it while the deletion's own thread writes it.
 class DeletionControl {
 public:
+    // Ready for a new run: no stop request, no progress.
+    void Reset();
+
     // Asks the deletion to stop after the file in hand.
     void RequestStop() { m_stop.store(true, std::memory_order_release); }
     bool StopRequested() const { return m_stop.load(std::memory_order_acquire); }
