@@ -20,6 +20,9 @@ struct ScanCriteria {
     {
         if (!leaveOutSmall || smallerThanKB <= 0)
             return 0;
+        // Past 2^54 KB the shift would wrap; no file is that large, so every file is left out.
+        if (smallerThanKB >= (std::int64_t{1} << 54))
+            return UINT64_MAX;
         return static_cast<std::uint64_t>(smallerThanKB) << 10;
     }
 };

@@ -67,4 +67,8 @@ public:
     virtual std::string SystemFolder() = 0;
 };
 
+// Seconds to add to a UTC time to get the local time at that instant (time zone and daylight
+// saving as the system has them then); 0 when the system cannot tell.
+std::int64_t LocalUtcOffset(std::int64_t unixSeconds);
+
 }  // namespace twinsift

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <ctime>
 #include <utility>
 
 namespace twinsift {
@@ -78,35 +80,51 @@ Fd OpenLongPath(const std::string& path, int flags)
     return {};
 }
 
+// Lists one folder. The names are read in one go with getdents64 into a compact buffer, so a
+// deep walk holds one descriptor and the names per level, not a libc stream buffer; each entry
+// costs one statx when it is handed out.
 class LinuxDirectory final : public Directory {
 public:
-    LinuxDirectory(DIR* dir, std::uint64_t device) : m_dir(dir), m_device(device) {}
-    ~LinuxDirectory() override { ::closedir(m_dir); }
+    LinuxDirectory(Fd fd, std::uint64_t device) : m_fd(std::move(fd)), m_device(device) { ReadNames(); }
 
-    int fd() const { return ::dirfd(m_dir); }
+    int fd() const { return m_fd.get(); }
 
     std::optional<DirEntry> Next() override
     {
-        for (;;) {
-            errno = 0;
-            const dirent* d = ::readdir(m_dir);
-            if (!d)
-                return std::nullopt;
-            const char* name = d->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
+        while (m_next < m_names.size()) {
+            const char* name = m_names.data() + m_next;
+            m_next += std::strlen(name) + 1;
             if (auto entry = Describe(name))
                 return entry;
         }
+        return std::nullopt;
     }
 
 private:
+    void ReadNames()
+    {
+        alignas(8) char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::getdents64(m_fd.get(), buffer, sizeof buffer);
+            if (n <= 0)
+                break;  // the end, or a read error: what was read so far is the listing
+            for (ssize_t pos = 0; pos < n;) {
+                const auto* d = reinterpret_cast<const struct dirent64*>(buffer + pos);
+                pos += d->d_reclen;
+                const char* name = d->d_name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                    continue;
+                m_names.append(name, std::strlen(name) + 1);
+            }
+        }
+    }
+
     std::optional<DirEntry> Describe(const char* name) const
     {
         struct statx sx {};
         if (::statx(fd(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                     STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0)
-            return std::nullopt;
+            return std::nullopt;  // gone since the listing was read
 
         DirEntry e;
         e.name = name;
@@ -135,8 +153,10 @@ private:
         return e;
     }
 
-    DIR* m_dir;
+    Fd m_fd;
     std::uint64_t m_device;
+    std::string m_names;  // the entries' names, each ended by a zero byte
+    std::size_t m_next = 0;
 };
 
 class LinuxFileReader final : public FileReader {
@@ -196,11 +216,7 @@ std::unique_ptr<Directory> LinuxFileSystem::OpenDirectory(const Directory* paren
     struct statx sx {};
     if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_INO, &sx) != 0)
         return nullptr;
-    DIR* dir = ::fdopendir(fd.get());
-    if (!dir)
-        return nullptr;
-    fd.release();
-    return std::make_unique<LinuxDirectory>(dir, DeviceOf(sx));
+    return std::make_unique<LinuxDirectory>(std::move(fd), DeviceOf(sx));
 }
 
 std::unique_ptr<FileReader> LinuxFileSystem::OpenFile(const std::string& path)
@@ -244,6 +260,15 @@ std::optional<FileSystem::Status> LinuxFileSystem::StatFile(const std::string& p
 std::string LinuxFileSystem::SystemFolder()
 {
     return "/usr";
+}
+
+std::int64_t LocalUtcOffset(std::int64_t unixSeconds)
+{
+    const time_t t = static_cast<time_t>(unixSeconds);
+    struct tm local {};
+    if (!::localtime_r(&t, &local))
+        return 0;
+    return local.tm_gmtoff;
 }
 
 }  // namespace twinsift

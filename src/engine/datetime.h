@@ -1,0 +1,21 @@
+#pragma once
+
+#include "filetypes.h"
+#include "records.h"
+
+#include <string>
+
+namespace twinsift {
+
+// A file time as local TDateTime, to the millisecond: two times within the same millisecond give
+// the same value, which is what "Same date" compares. The offset is the local time zone's at
+// that instant, daylight saving included.
+TDateTime FileTimeToLocalDateTime(const FileTime& time);
+
+// TDateTime for a count of local milliseconds since 1970.
+TDateTime LocalMillisecondsToDateTime(std::int64_t localMilliseconds);
+
+// "YYYY-MM-DDTHH:MM:SS.mmm", the local time that the value holds (ISO 8601 without an offset).
+std::string FormatIsoLocal(TDateTime value);
+
+}  // namespace twinsift

@@ -1,0 +1,185 @@
+#include "datetime.h"
+#include "fakefilesystem.h"
+#include "scanhelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace twinsift {
+namespace {
+
+using testing::FakeFileSystem;
+using testing::PathGroups;
+using testing::PathsOf;
+using testing::RunScan;
+
+ScanCriteria WithCategory(Category c)
+{
+    ScanCriteria k;
+    k.category = c;
+    return k;
+}
+
+TEST(Match, EqualFilesFormOneGroupInFoundOrderWithExactCounters)
+{
+    FakeFileSystem fs;
+    auto& first = fs.File("/r/a.txt", "content");
+    first.modified = {1'600'000'000, 250'000'000};
+    first.created = {1'500'000'000, 0};
+    fs.File("/r/b.txt", "content");
+    fs.File("/r/c.txt", "other!!");  // same size, other content
+    fs.File("/r/d.txt", "content");
+    const auto out = RunScan(fs, {}, {"/r"});
+    EXPECT_EQ(PathsOf(out.groups), (PathGroups{{"/r/a.txt", "/r/b.txt", "/r/d.txt"}}));
+    EXPECT_EQ(out.duplicateGroups, 1);
+    EXPECT_EQ(out.filesInDuplicateGroups, 3);
+    ASSERT_EQ(out.groups.size(), 2u);  // c.txt's group of one is handed over too
+    const TSearchStatBye& g = out.groups[0];
+    EXPECT_EQ(g.FileName, "a.txt");
+    EXPECT_EQ(g.FilePath, "/r/");
+    EXPECT_EQ(g.FileSize, 7u);
+    EXPECT_EQ(g.Count, 3);
+    EXPECT_EQ(g.Modified, FileTimeToLocalDateTime({1'600'000'000, 250'000'000}));
+    EXPECT_EQ(g.Items[0].Created, FileTimeToLocalDateTime({1'500'000'000, 0}));
+    EXPECT_EQ(out.groups[1].Count, 1);
+}
+
+TEST(Match, EmptyFilesAndNamesWithoutADot)
+{
+    FakeFileSystem fs;
+    fs.File("/r/e1.txt", "");
+    fs.File("/r/e2.txt", "");
+    fs.File("/r/README", "text");  // starts nothing: no dot
+    fs.File("/r/x.txt", "text");
+    fs.File("/r/LICENSE", "text");  // joins x.txt's group under "All files"
+    const auto out = RunScan(fs, {}, {"/r"});
+    EXPECT_EQ(PathsOf(out.groups), (PathGroups{{"/r/x.txt", "/r/LICENSE"}}));
+}
+
+TEST(Match, FilterAtTheFirstGroupOfEqualContentIsFinal)
+{
+    {  // a.doc first: a.bak is turned away at a.doc's group and starts nothing either
+        FakeFileSystem fs;
+        fs.File("/r/a.doc", "same");
+        fs.File("/r/a.bak", "same");
+        fs.File("/r/b.doc", "same");
+        const auto out = RunScan(fs, WithCategory(Category::Documents), {"/r"});
+        EXPECT_EQ(PathsOf(out.groups), (PathGroups{{"/r/a.doc", "/r/b.doc"}}));
+    }
+    {  // a.bak first: it starts nothing, so a.doc starts its own group
+        FakeFileSystem fs;
+        fs.File("/r/a.bak", "same");
+        fs.File("/r/a.doc", "same");
+        const auto out = RunScan(fs, WithCategory(Category::Documents), {"/r"});
+        EXPECT_TRUE(PathsOf(out.groups).empty());
+        ASSERT_EQ(out.groups.size(), 1u);
+        EXPECT_EQ(out.groups[0].FileName, "a.doc");
+    }
+}
+
+TEST(Match, SameDateComparesWithTheGroupsFirstFile)
+{
+    FakeFileSystem fs;
+    fs.File("/r/x.txt", "same").modified = {1000, 0};
+    fs.File("/r/y.txt", "same").modified = {2000, 0};
+    fs.File("/r/z.txt", "same").modified = {2000, 0};
+    fs.File("/r/w.txt", "same").modified = {1000, 400'000};  // same millisecond as x.txt
+    ScanCriteria sameDate;
+    sameDate.sameDate = true;
+    EXPECT_EQ(PathsOf(RunScan(fs, sameDate, {"/r"}).groups), (PathGroups{{"/r/x.txt", "/r/w.txt"}}));
+    EXPECT_EQ(PathsOf(RunScan(fs, {}, {"/r"}).groups), (PathGroups{{"/r/x.txt", "/r/y.txt", "/r/z.txt", "/r/w.txt"}}));
+}
+
+TEST(Match, SizeThresholdInKilobytes)
+{
+    const struct {
+        std::uint64_t size;
+        std::int64_t kb;
+        bool grouped;
+    } cases[] = {{10239, 10, false}, {10240, 10, true}, {5, 0, true}, {5, -3, true}, {1, 1, false},
+                 {4096, INT64_MAX, false}};
+    for (const auto& c : cases) {
+        FakeFileSystem fs;
+        fs.File("/r/a.bin", std::string(c.size, 'q'));
+        fs.File("/r/b.bin", std::string(c.size, 'q'));
+        ScanCriteria k;
+        k.leaveOutSmall = true;
+        k.smallerThanKB = c.kb;
+        EXPECT_EQ(PathsOf(RunScan(fs, k, {"/r"}).groups).size(), c.grouped ? 1u : 0u) << c.size << " " << c.kb;
+    }
+}
+
+TEST(Match, JoinsTheGroupOfEqualContentAmongSeveralOfTheSameSize)
+{
+    FakeFileSystem fs;
+    fs.File("/r/1.txt", "aaaa");
+    fs.File("/r/2.txt", "bbbb");
+    fs.File("/r/3.txt", "cccc");
+    fs.File("/r/4.txt", "bbbb");
+    const auto out = RunScan(fs, {}, {"/r"});
+    EXPECT_EQ(PathsOf(out.groups), (PathGroups{{"/r/2.txt", "/r/4.txt"}}));
+    for (const auto& [path, opens] : fs.fileOpens)
+        EXPECT_LE(opens, 1) << path << " read more than once";
+}
+
+TEST(Match, UnreadableOrBrokenFilesEqualNothing)
+{
+    FakeFileSystem fs;
+    fs.File("/r/ok.txt", std::string(200000, 'z'));
+    fs.File("/r/locked.txt", std::string(200000, 'z')).unreadable = true;
+    fs.File("/r/broken.txt", std::string(200000, 'z')).failReadAfter = 150000;
+    fs.File("/r/l1.txt", "ab").unreadable = true;  // two unreadable files of one size
+    fs.File("/r/l2.txt", "ab").unreadable = true;
+    auto& shrunk = fs.File("/r/shrunk.txt", std::string(199999, 'z'));
+    shrunk.size = 200000;  // listed larger than it reads now
+    const auto out = RunScan(fs, {}, {"/r"});
+    EXPECT_TRUE(PathsOf(out.groups).empty());
+    EXPECT_EQ(out.duplicateGroups, 0);
+}
+
+TEST(Match, AHardLinkIsNeverGroupedWithItself)
+{
+    FakeFileSystem fs;
+    fs.File("/r/a.txt", "data");
+    fs.HardLink("/r/sub/link.txt", "/r/a.txt");
+    fs.File("/r/sub/copy.txt", "data");
+    const auto out = RunScan(fs, {}, {"/r"});
+    EXPECT_EQ(PathsOf(out.groups), (PathGroups{{"/r/a.txt", "/r/sub/copy.txt"}}));
+}
+
+TEST(Match, SizesAreFull64BitValues)
+{
+    FakeFileSystem fs;
+    fs.File("/r/small.bin", "0123456789");
+    fs.File("/r/huge.bin", "").size = (std::uint64_t{4} << 30) + 10;   // 4 GiB + 10
+    fs.File("/r/three.bin", "").size = std::uint64_t{3} << 30;          // reads as negative in 32 bits
+    ScanCriteria k;
+    k.leaveOutSmall = true;
+    k.smallerThanKB = 1;
+    const auto out = RunScan(fs, k, {"/r"});
+    // Different sizes are never candidates, so nothing is opened; the large files start groups.
+    EXPECT_EQ(fs.TotalFileOpens(), 0);
+    ASSERT_EQ(out.groups.size(), 2u);
+    EXPECT_EQ(out.groups[0].FileSize, (std::uint64_t{4} << 30) + 10);
+    EXPECT_EQ(out.groups[1].FileSize, std::uint64_t{3} << 30);
+}
+
+TEST(Match, FilesOfAUniqueSizeAreNeverOpenedAndNoFileIsReadTwice)
+{
+    FakeFileSystem fs;
+    std::string big(300000, 'k');
+    fs.File("/r/unique.txt", "only one of this size");
+    fs.File("/r/a.dat", big);
+    big[0] = 'j';
+    fs.File("/r/b.dat", big);
+    big[0] = 'k';
+    fs.File("/r/c.dat", big);
+    fs.File("/r/d.dat", big);
+    const auto out = RunScan(fs, {}, {"/r"});
+    EXPECT_EQ(PathsOf(out.groups), (PathGroups{{"/r/a.dat", "/r/c.dat", "/r/d.dat"}}));
+    EXPECT_EQ(fs.fileOpens.count("/r/unique.txt"), 0u);
+    for (const auto& [path, bytes] : fs.bytesRead)
+        EXPECT_LE(bytes, 300000u + 2 * 65536u) << path << " read in full more than once";
+}
+
+}  // namespace
+}  // namespace twinsift

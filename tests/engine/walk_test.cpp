@@ -1,0 +1,121 @@
+#include "fakefilesystem.h"
+#include "scanhelpers.h"
+#include "walkrules.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace twinsift {
+namespace {
+
+using testing::FakeFileSystem;
+using testing::PathGroups;
+using testing::PathsOf;
+using testing::RunScan;
+
+bool Opened(const FakeFileSystem& fs, const std::string& path)
+{
+    return std::find(fs.openedFolders.begin(), fs.openedFolders.end(), path) != fs.openedFolders.end();
+}
+
+TEST(Walk, DescendsOnlyPlainAndHiddenFolders)
+{
+    const struct {
+        std::uint32_t word;
+        bool walked;
+    } cases[] = {{16, true},  {18, true},  {19, true},   {17, false},  {20, false},
+                 {22, false}, {48, false}, {1040, false}, {1042, false}, {8208, false}};
+    for (const auto& c : cases) {
+        FakeFileSystem fs;
+        fs.Folder("/r/sub", c.word);
+        fs.File("/r/sub/a.txt", "same");
+        fs.File("/r/b.txt", "same");
+        const auto out = RunScan(fs, {}, {"/r"});
+        EXPECT_EQ(Opened(fs, "/r/sub/"), c.walked) << c.word;
+        EXPECT_EQ(PathsOf(out.groups).size(), c.walked ? 1u : 0u) << c.word;
+    }
+}
+
+TEST(Walk, NeverEntersTheSystemFolderInAnyLetterCase)
+{
+    const struct {
+        const char* systemFolder;
+        const char* folder;
+        bool walked;
+    } cases[] = {{"/usr", "/r/usr", true},     {"/r/usr", "/r/usr", false}, {"/R/Usr", "/r/uSR", false},
+                 {"/r/usr", "/r/usr2", true},  {"", "/r/usr", true},        {"/r/us\xC3\x84", "/r/us\xC3\xA4", true}};
+    for (const auto& c : cases) {
+        FakeFileSystem fs;
+        fs.systemFolder = c.systemFolder;
+        fs.Folder(c.folder);
+        fs.File(std::string(c.folder) + "/x.txt", "x");
+        RunScan(fs, {}, {"/r"});
+        EXPECT_EQ(Opened(fs, std::string(c.folder) + "/"), c.walked) << c.systemFolder << " " << c.folder;
+    }
+}
+
+TEST(Walk, CollapsesDoubledSlashesAndEndsFoldersWithOne)
+{
+    EXPECT_EQ(NormaliseFolderPath("//data//sub"), "/data/sub/");
+    EXPECT_EQ(NormaliseFolderPath("/data/"), "/data/");
+    EXPECT_EQ(NormaliseFolderPath("/data///x"), "/data//x/");  // one pass over non-overlapping pairs
+    EXPECT_EQ(NormaliseFolderPath("rel"), "rel/");
+
+    FakeFileSystem fs;
+    fs.File("/data/sub/a.txt", "x");
+    fs.File("/data/sub/b.txt", "x");
+    const auto out = RunScan(fs, {}, {"//data//sub"});
+    EXPECT_EQ(fs.openedFolders, std::vector<std::string>{"/data/sub/"});
+    EXPECT_EQ(PathsOf(out.groups), (PathGroups{{"/data/sub/a.txt", "/data/sub/b.txt"}}));
+}
+
+TEST(Walk, DepthFirstInListingOrderAndDotEntriesPassedOver)
+{
+    FakeFileSystem fs;
+    fs.listDotEntries = true;
+    fs.File("/r/1.txt", "one");
+    fs.File("/r/d/2.txt", "two");
+    fs.File("/r/d/e/1.txt", "one");
+    fs.File("/r/d/3.txt", "two");
+    fs.File("/r/2.txt", "two");
+    const auto out = RunScan(fs, {}, {"/r"});
+    EXPECT_EQ(fs.openedFolders, (std::vector<std::string>{"/r/", "/r/d/", "/r/d/e/"}));
+    EXPECT_EQ(PathsOf(out.groups),
+              (PathGroups{{"/r/1.txt", "/r/d/e/1.txt"}, {"/r/d/2.txt", "/r/d/3.txt", "/r/2.txt"}}));
+    // Only the files started groups: no group for ".", "..", or the folders.
+    EXPECT_EQ(out.groups.size(), 2u);
+}
+
+TEST(Walk, MessageShowsOnlyEntriesWithThePlainWords)
+{
+    FakeFileSystem fs;
+    fs.File("/r/shown.txt", "a");
+    fs.File("/r/hidden.txt", "b", Attr::Archive | Attr::Hidden);
+    const auto out = RunScan(fs, {}, {"/r"});
+    EXPECT_EQ(out.lastMessage, "/r/shown.txt");
+}
+
+TEST(Walk, FolderTickedTwiceOrNestedIsWalkedOnce)
+{
+    FakeFileSystem fs;
+    fs.File("/r/a.txt", "same");
+    fs.File("/r/in/b.txt", "same");
+    for (const auto& order : {std::vector<std::string>{"/r", "/r/in"}, std::vector<std::string>{"/r/in", "/r"},
+                              std::vector<std::string>{"/r", "/r/"}}) {
+        const auto out = RunScan(fs, {}, order);
+        ASSERT_EQ(PathsOf(out.groups).size(), 1u) << order[0];
+        EXPECT_EQ(PathsOf(out.groups)[0].size(), 2u) << order[0] << " then " << order[1];
+    }
+}
+
+TEST(Walk, MissingFolderContributesNothing)
+{
+    FakeFileSystem fs;
+    fs.File("/r/a.txt", "x");
+    const auto out = RunScan(fs, {}, {"/nowhere", "/r/a.txt"});
+    EXPECT_TRUE(out.groups.empty());
+}
+
+}  // namespace
+}  // namespace twinsift
