@@ -1,5 +1,8 @@
 #include "scanrun.h"
 
+#include "fakefilesystem.h"
+#include "scanhelpers.h"
+
 #include <gtest/gtest.h>
 
 namespace twinsift {
@@ -50,6 +53,49 @@ TEST(ElapsedTimeTextTest, HoursOfTheTimeOfDay)
         SCOPED_TRACE(c.seconds);
         EXPECT_EQ(ElapsedTimeText(start, start + c.seconds * second), c.text);
     }
+}
+
+TEST(ScanTickedFoldersTest, NestedTickedFoldersNeverGroupAFileWithItself)
+{
+    testing::FakeFileSystem fs;
+    fs.File("/data/a.txt", "same words");
+    fs.File("/data/sub/b.txt", "same words");
+    fs.File("/data/sub/c.txt", "other words");
+    const std::vector<TreeNodeState> tree{Node(0, false, ""), Node(1, true, "/data/"), Node(2, true, "/data/sub/")};
+
+    ScanControl control;
+    control.SetState(ScanState::Running);
+    const ScanGroupList groups = ScanTickedFolders(fs, ScanCriteria{}, control, tree);
+    EXPECT_EQ(testing::PathsOf(groups), (std::vector<std::vector<std::string>>{{"/data/a.txt", "/data/sub/b.txt"}}));
+    EXPECT_EQ(control.State(), ScanState::Finished);
+    EXPECT_EQ(control.DuplicateGroups(), 1);
+    EXPECT_EQ(control.FilesInDuplicateGroups(), 2);
+    EXPECT_EQ(control.Message(), "");
+}
+
+TEST(ScanTickedFoldersTest, StopBeforeTheWalkStaysStoppedAndWalksNothing)
+{
+    testing::FakeFileSystem fs;
+    fs.File("/data/a.txt", "same");
+    fs.File("/data/b.txt", "same");
+    ScanControl control;
+    control.RequestStop();  // pressed between Scan Now and the first folder
+    const ScanGroupList groups = ScanTickedFolders(fs, ScanCriteria{}, control, {Node(1, true, "/data/")});
+    EXPECT_TRUE(testing::PathsOf(groups).empty());
+    EXPECT_EQ(control.State(), ScanState::Stopped);
+    EXPECT_TRUE(fs.openedFolders.empty());
+}
+
+TEST(ScanTickedFoldersTest, TheSystemFolderIsNeverWalked)
+{
+    testing::FakeFileSystem fs;
+    fs.File("/usr/a.txt", "same");
+    fs.File("/usr/b.txt", "same");
+    ScanControl control;
+    control.SetState(ScanState::Running);
+    const ScanGroupList groups = ScanTickedFolders(fs, ScanCriteria{}, control, {Node(1, true, "/USR/")});
+    EXPECT_TRUE(testing::PathsOf(groups).empty());
+    EXPECT_EQ(control.State(), ScanState::Finished);
 }
 
 }  // namespace
