@@ -2,6 +2,7 @@
 
 #include "palette.h"
 
+#include <QConicalGradient>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -73,16 +74,19 @@ void drawRing(QPainter &painter, qreal turn)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(220, 234, 241), 4));
     painter.drawEllipse(ring);
-    // A tail that fades behind its head; angles in sixteenths of a degree, clockwise.
-    const int head = -qRound(turn * 360 * 16) + 90 * 16;
-    constexpr int kSteps = 14;
-    for (int i = kSteps - 1; i >= 0; --i) {
-        const qreal t = qreal(i) / kSteps;
-        QColor colour = i == 0 ? kNavy : kBlue;
-        colour.setAlphaF(1.0 - t);
-        painter.setPen(QPen(colour, 4, Qt::SolidLine, i == 0 ? Qt::RoundCap : Qt::FlatCap));
-        painter.drawArc(ring, head + i * 8 * 16, 9 * 16);
-    }
+    // The head runs clockwise; its tail fades out over a third of the ring behind it.
+    const qreal headDegrees = 90 - turn * 360;
+    QConicalGradient tail(ring.center(), headDegrees);
+    tail.setColorAt(0, kNavy);
+    tail.setColorAt(0.08, kBlue);
+    tail.setColorAt(0.34, QColor(32, 121, 168, 0));
+    tail.setColorAt(1, QColor(32, 121, 168, 0));
+    painter.setPen(QPen(QBrush(tail), 4, Qt::SolidLine, Qt::FlatCap));
+    painter.drawArc(ring, qRound(headDegrees * 16), 125 * 16);
+    const qreal radians = headDegrees * std::numbers::pi / 180;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kNavy);
+    painter.drawEllipse(ring.center() + QPointF(48 * std::cos(radians), -48 * std::sin(radians)), 2, 2);
 }
 
 void drawMagnifier(QPainter &painter, const QPointF &centre, qreal radius)

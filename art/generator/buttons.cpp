@@ -8,7 +8,11 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QFontMetricsF>
 #include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cmath>
 
 namespace art {
 namespace {
@@ -118,7 +122,7 @@ void paintSmallButton(QPainter &painter, QSizeF size, const QString &label, Glyp
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     const qreal textWidth = metrics.horizontalAdvance(label);
-    const qreal glyphSize = glyph == Glyph::None ? 0 : 11;
+    const qreal glyphSize = glyph == Glyph::None ? 0 : 12;
     const qreal gap = glyph == Glyph::None ? 0 : 6;
     const qreal left = std::round((size.width() - (glyphSize + gap + textWidth)) / 2);
     const qreal faceHeight = size.height() - 1;
@@ -187,8 +191,11 @@ void paintTitleButton(QPainter &painter, TitleKind kind, ButtonTone tone, qreal 
     // The tab hangs from the top edge: its upper corners lie outside the picture.
     painter.drawRoundedRect(QRectF(0.5, -6, 26, 23.5), 4, 4);
     if (hot) {
-        painter.setBrush(QColor(255, 255, 255, 40));
-        painter.drawRoundedRect(QRectF(0.5, -6, 26, 14), 4, 4);
+        QLinearGradient gloss(0, 0, 0, 18);
+        gloss.setColorAt(0, QColor(255, 255, 255, 70));
+        gloss.setColorAt(1, QColor(255, 255, 255, 0));
+        painter.setBrush(gloss);
+        painter.drawRoundedRect(QRectF(0.5, -6, 26, 23.5), 4, 4);
     }
 
     const QColor ink = hot ? Qt::white : QColor(255, 255, 255, 215);

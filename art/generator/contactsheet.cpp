@@ -204,7 +204,7 @@ QImage contactSheet(const std::vector<Picture> &pictures, const std::vector<QIma
 
     sheet.section(QStringLiteral("Small pictures: 1x enlarged 6 times, 2x enlarged 3 times"));
     for (const Picture &picture : pictures) {
-        if (picture.size.width() > 43)
+        if (picture.size.width() > 43 || picture.size.height() > 43)
             continue;
         if (picture.format == Format::Jpeg)
             continue;

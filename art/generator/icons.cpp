@@ -93,9 +93,9 @@ void paintFolder(QPainter &painter, bool open)
         painter.setBrush(front);
         QPainterPath flap;
         flap.moveTo(1.5, 13.5);
-        flap.lineTo(4, 7.5);
-        flap.lineTo(15.5, 7.5);
-        flap.lineTo(13, 13.5);
+        flap.lineTo(3.5, 7.5);
+        flap.lineTo(14.5, 7.5);
+        flap.lineTo(12.5, 13.5);
         flap.closeSubpath();
         painter.drawPath(flap);
     } else {
@@ -119,11 +119,10 @@ void paintCheckBox(QPainter &painter, Check check)
         return;
     }
     painter.fillRect(QRectF(3, 3, 10, 10), Qt::white);
-    painter.fillRect(QRectF(1, 1, 14, 2), Qt::black);
-    painter.fillRect(QRectF(1, 13, 14, 2), Qt::black);
-    painter.fillRect(QRectF(1, 3, 2, 10), Qt::black);
-    painter.fillRect(QRectF(13, 3, 2, 10), Qt::black);
     if (check == Check::Ticked) {
+        // Kept inside the frame, so its soft edge never greys the frame's black.
+        painter.save();
+        painter.setClipRect(QRectF(3, 3, 10, 10));
         QPainterPath tick;
         tick.moveTo(4.3, 7.6);
         tick.lineTo(6.7, 10.1);
@@ -131,7 +130,12 @@ void paintCheckBox(QPainter &painter, Check check)
         painter.setPen(QPen(kNavy, 2.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(tick);
+        painter.restore();
     }
+    painter.fillRect(QRectF(1, 1, 14, 2), Qt::black);
+    painter.fillRect(QRectF(1, 13, 14, 2), Qt::black);
+    painter.fillRect(QRectF(1, 3, 2, 10), Qt::black);
+    painter.fillRect(QRectF(13, 3, 2, 10), Qt::black);
 }
 
 void paintWarning(QPainter &painter)
