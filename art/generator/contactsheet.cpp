@@ -162,7 +162,8 @@ QImage mainWindowMock(const QHash<QString, QImage> &at1x)
 
 } // namespace
 
-QImage contactSheet(const std::vector<Picture> &pictures, const std::vector<QImage> &scanFrames, const QString &logoFile)
+QImage contactSheet(const std::vector<Picture> &pictures, const std::vector<QImage> &scanFrames, const QString &logoFile,
+                    const QString &smallLogoFile)
 {
     QHash<QString, QImage> at1x;
     QHash<QString, QImage> at2x;
@@ -223,8 +224,10 @@ QImage contactSheet(const std::vector<Picture> &pictures, const std::vector<QIma
         sheet.place(scanFrames[i], QStringLiteral("frame %1").arg(i));
 
     sheet.section(QStringLiteral("Program icon from the mark"));
-    QSvgRenderer logo(logoFile);
+    QSvgRenderer large(logoFile);
+    QSvgRenderer small(smallLogoFile);
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QSvgRenderer &logo = size <= 24 ? small : large;
         QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
         icon.fill(Qt::transparent);
         QPainter painter(&icon);

@@ -2,7 +2,8 @@
 // resource list that carries them, into one folder. The build runs it; nothing it
 // writes is kept in the repository.
 //
-//   twinsift-artgen --logo art/logo/twinsift.svg --out DIR [--preview DIR]
+//   twinsift-artgen --logo art/logo/twinsift.svg --small-logo art/logo/twinsift-small.svg
+//                   --out DIR [--preview DIR]
 //                   [--version 1.0] [--year 2026] [--host www.example.com]
 
 #include "animation.h"
@@ -137,10 +138,13 @@ bool saveAnimation(Output &output)
     return true;
 }
 
-bool saveIcons(Output &output, const QString &logoFile)
+// Up to 24 pixels the icon comes from the mark's small drawing, made for that grid.
+bool saveIcons(Output &output, const QString &logoFile, const QString &smallLogoFile)
 {
-    QSvgRenderer logo(logoFile);
+    QSvgRenderer large(logoFile);
+    QSvgRenderer small(smallLogoFile);
     for (int size : kIconSizes) {
+        QSvgRenderer &logo = size <= 24 ? small : large;
         QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
         icon.fill(Qt::transparent);
         QPainter painter(&icon);
@@ -157,7 +161,8 @@ bool saveIcons(Output &output, const QString &logoFile)
         && output.copy(logoFile, QStringLiteral("icons/hicolor/scalable/apps/twinsift.svg"));
 }
 
-bool writePreview(const QString &folder, const std::vector<art::Picture> &pictures, const QString &logoFile)
+bool writePreview(const QString &folder, const std::vector<art::Picture> &pictures, const QString &logoFile,
+                  const QString &smallLogoFile)
 {
     QDir().mkpath(folder);
     for (const art::Picture &picture : pictures) {
@@ -172,7 +177,7 @@ bool writePreview(const QString &folder, const std::vector<art::Picture> &pictur
         }
     }
     const std::vector<QImage> frames = art::renderScanFrames(1);
-    return art::contactSheet(pictures, frames, logoFile).save(folder + QStringLiteral("/contact-sheet.png"), "png");
+    return art::contactSheet(pictures, frames, logoFile, smallLogoFile).save(folder + QStringLiteral("/contact-sheet.png"), "png");
 }
 
 } // namespace
@@ -187,16 +192,18 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("Draws the pictures of Twinsift."));
     parser.addHelpOption();
     const QCommandLineOption logoOption(QStringLiteral("logo"), QStringLiteral("The mark as SVG."), QStringLiteral("file"));
+    const QCommandLineOption smallLogoOption(QStringLiteral("small-logo"), QStringLiteral("The mark for 16 to 24 pixels, as SVG."), QStringLiteral("file"));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Folder for the resources."), QStringLiteral("dir"));
     const QCommandLineOption previewOption(QStringLiteral("preview"), QStringLiteral("Folder for review PNGs."), QStringLiteral("dir"));
     const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Version shown."), QStringLiteral("x.y"), QStringLiteral("1.0"));
     const QCommandLineOption yearOption(QStringLiteral("year"), QStringLiteral("Copyright year."), QStringLiteral("yyyy"), QStringLiteral("2026"));
     const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("Server name shown."), QStringLiteral("name"), QStringLiteral("www.tarkeld.com"));
-    parser.addOptions({logoOption, outOption, previewOption, versionOption, yearOption, hostOption});
+    parser.addOptions({logoOption, smallLogoOption, outOption, previewOption, versionOption, yearOption, hostOption});
     parser.process(app);
 
-    if (!parser.isSet(logoOption) || (!parser.isSet(outOption) && !parser.isSet(previewOption))) {
-        std::fprintf(stderr, "twinsift-artgen: --logo and one of --out or --preview are required\n");
+    if (!parser.isSet(logoOption) || !parser.isSet(smallLogoOption)
+        || (!parser.isSet(outOption) && !parser.isSet(previewOption))) {
+        std::fprintf(stderr, "twinsift-artgen: --logo, --small-logo and one of --out or --preview are required\n");
         return 2;
     }
     const QString logoFile = parser.value(logoOption);
@@ -213,14 +220,14 @@ int main(int argc, char *argv[])
         for (const art::Picture &picture : pictures)
             if (!savePicture(output, picture))
                 return 1;
-        if (!saveAnimation(output) || !saveIcons(output, logoFile))
+        if (!saveAnimation(output) || !saveIcons(output, logoFile, parser.value(smallLogoOption)))
             return 1;
         if (!output.writeQrc(QStringLiteral("twinsift_art.qrc"))) {
             std::fprintf(stderr, "twinsift-artgen: cannot write the resource list\n");
             return 1;
         }
     }
-    if (parser.isSet(previewOption) && !writePreview(parser.value(previewOption), pictures, logoFile)) {
+    if (parser.isSet(previewOption) && !writePreview(parser.value(previewOption), pictures, logoFile, parser.value(smallLogoOption))) {
         std::fprintf(stderr, "twinsift-artgen: cannot write the preview\n");
         return 1;
     }

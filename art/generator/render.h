@@ -15,6 +15,6 @@ std::vector<Picture> allPictures(const Facts &facts);
 // The whole main window put together from its pictures, with the texts the window adds,
 // plus every other picture, on one sheet for review.
 QImage contactSheet(const std::vector<Picture> &pictures, const std::vector<QImage> &scanFrames,
-                    const QString &logoFile);
+                    const QString &logoFile, const QString &smallLogoFile);
 
 } // namespace art
