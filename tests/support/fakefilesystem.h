@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -72,7 +73,7 @@ public:
     // Called before every block read, with the file's path: lets a test stop a scan mid-file.
     std::function<void(const std::string&)> onRead;
 
-    // What the code under test did.
+    // What the code under test did (files may be read on several threads at once).
     std::vector<std::string> openedFolders;
     std::map<std::string, int> fileOpens;
     std::map<std::string, std::uint64_t> bytesRead;
@@ -112,7 +113,10 @@ public:
 
     std::unique_ptr<FileReader> OpenFile(const std::string& path) override
     {
-        ++fileOpens[path];
+        {
+            std::lock_guard lock(m_mutex);
+            ++fileOpens[path];
+        }
         auto node = FindOrNull(path);
         if (!node || node->isFolder || node->unreadable)
             return nullptr;
@@ -135,8 +139,9 @@ public:
 
     std::string SystemFolder() override { return systemFolder; }
 
-    int TotalFileOpens() const
+    int TotalFileOpens()
     {
+        std::lock_guard lock(m_mutex);
         int total = 0;
         for (const auto& [path, count] : fileOpens)
             total += count;
@@ -183,6 +188,7 @@ private:
                 return 0;
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - offset));
             std::memcpy(buffer.data(), c.data() + offset, n);
+            std::lock_guard lock(m_fs.m_mutex);
             m_fs.bytesRead[m_path] += n;
             return static_cast<std::ptrdiff_t>(n);
         }
@@ -255,6 +261,7 @@ private:
         return *node;
     }
 
+    std::mutex m_mutex;
     std::shared_ptr<Node> m_root = std::make_shared<Node>();
     std::uint64_t m_lastInode = 0;
 };

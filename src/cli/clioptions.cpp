@@ -1,0 +1,124 @@
+#include "clioptions.h"
+
+#include <charconv>
+
+namespace twinsift::cli {
+namespace {
+
+std::optional<Category> CategoryNamed(const std::string& name)
+{
+    if (name == "all") return Category::All;
+    if (name == "documents") return Category::Documents;
+    if (name == "pictures") return Category::Pictures;
+    if (name == "music") return Category::Music;
+    if (name == "video") return Category::Video;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> WholeNumber(const std::string& text)
+{
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+ParseResult Fail(std::string message)
+{
+    return ParseResult{std::nullopt, std::move(message)};
+}
+
+}  // namespace
+
+std::string UsageText()
+{
+    return R"(Usage: twinsift-cli [options] FOLDER...
+
+Finds files of identical content in the folders, walked in the order given, and prints the
+groups of two or more equal files: the groups in the order their first files were found, the
+files of a group in the order found.
+
+Options:
+  --category NAME   only files of one category start or join a group:
+                    all (the default), documents, pictures, music, video
+  --same-date       the files of a group share the last-write time of its first file
+                    (to the millisecond)
+  --min-kb N        leave out files smaller than N kilobytes (N x 1024 bytes)
+  --json            print one JSON document:
+                    {"groups": [{"files": [{"path", "size", "modified", "created"}, ...]}, ...]}
+                    with times as ISO 8601 local time with milliseconds
+  -h, --help        print this text and exit
+
+Without --json, each file of a group is printed as its full path on a line of its own, with an
+empty line between groups. Folders are not followed through links or into other file systems;
+files without a dot in their name join groups but never start one; empty files are never
+reported.
+
+Exit status: 0 after a scan, 2 for a wrong argument or a folder that does not exist.
+)";
+}
+
+ParseResult ParseArguments(std::span<const std::string> args)
+{
+    CliOptions o;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            o.folders.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // "--name=value" and "--name value" are the same.
+        std::optional<std::string> inlineValue;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        auto value = [&]() -> std::optional<std::string> {
+            if (inlineValue)
+                return inlineValue;
+            if (i + 1 < args.size())
+                return args[++i];
+            return std::nullopt;
+        };
+        auto noValue = [&]() { return !inlineValue.has_value(); };
+
+        if (arg == "-h" || arg == "--help") {
+            o.help = true;
+        } else if (arg == "--json" && noValue()) {
+            o.format = OutputFormat::Json;
+        } else if (arg == "--same-date" && noValue()) {
+            o.criteria.sameDate = true;
+        } else if (arg == "--category") {
+            const auto v = value();
+            if (!v)
+                return Fail("--category needs a name: all, documents, pictures, music or video");
+            const auto c = CategoryNamed(*v);
+            if (!c)
+                return Fail("unknown category '" + *v + "': use all, documents, pictures, music or video");
+            o.criteria.category = *c;
+        } else if (arg == "--min-kb") {
+            const auto v = value();
+            if (!v)
+                return Fail("--min-kb needs a whole number of kilobytes");
+            const auto n = WholeNumber(*v);
+            if (!n || *n < 0)
+                return Fail("--min-kb needs a whole number of kilobytes, not '" + *v + "'");
+            o.criteria.leaveOutSmall = true;
+            o.criteria.smallerThanKB = *n;
+        } else {
+            return Fail("unknown option '" + args[i] + "' (see --help)");
+        }
+    }
+    if (!o.help && o.folders.empty())
+        return Fail("no folder given (see --help)");
+    return ParseResult{std::move(o), {}};
+}
+
+}  // namespace twinsift::cli

@@ -1,0 +1,130 @@
+#include "clioptions.h"
+#include "clioutput.h"
+#include "tempdir.h"
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <utime.h>
+
+namespace twinsift::cli {
+namespace {
+
+ParseResult Parse(std::vector<std::string> args)
+{
+    return ParseArguments(args);
+}
+
+TEST(CliOptions, CriteriaFromOptionsAndFoldersInOrder)
+{
+    const auto r = Parse({"--category", "music", "--same-date", "--min-kb=12", "b", "--json", "a", "--", "--odd"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->criteria.category, Category::Music);
+    EXPECT_TRUE(r.options->criteria.sameDate);
+    EXPECT_EQ(r.options->criteria.ThresholdBytes(), 12u * 1024);
+    EXPECT_EQ(r.options->format, OutputFormat::Json);
+    EXPECT_EQ(r.options->folders, (std::vector<std::string>{"b", "a", "--odd"}));
+
+    const auto defaults = Parse({"x"});
+    ASSERT_TRUE(defaults.options);
+    EXPECT_EQ(defaults.options->criteria.category, Category::All);
+    EXPECT_EQ(defaults.options->criteria.ThresholdBytes(), 0u);
+    EXPECT_TRUE(Parse({"--help"}).options->help);
+}
+
+TEST(CliOptions, WrongArgumentsAreRefusedWithAReason)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {}, {"--json"}, {"--category", "films", "x"}, {"--category"}, {"--min-kb", "ten", "x"},
+        {"--min-kb", "-1", "x"}, {"--min-kb", "99999999999999999999", "x"}, {"--min-kb"}, {"--frobnicate", "x"},
+        {"--json=yes", "x"}, {"-q", "x"}};
+    for (const auto& args : bad) {
+        const auto r = Parse(args);
+        EXPECT_FALSE(r.options) << (args.empty() ? "(none)" : args[0]);
+        EXPECT_FALSE(r.error.empty());
+    }
+}
+
+TEST(CliOutput, JsonStringsEscapeAndReplaceBrokenUtf8)
+{
+    EXPECT_EQ(JsonString("a\"b\\c\n"), "\"a\\\"b\\\\c\\u000a\"");
+    EXPECT_EQ(JsonString("caf\xC3\xA9"), "\"caf\xC3\xA9\"");
+    EXPECT_EQ(JsonString("bad\xFF."), "\"bad\xEF\xBF\xBD.\"");
+}
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+};
+
+CliRun RunCli(const std::string& args)
+{
+    CliRun r;
+    const std::string command = std::string(TWINSIFT_CLI_PATH) + " " + args + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.out.append(buffer, n);
+    const int raw = ::pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+void SetTime(const std::string& path, std::int64_t seconds)
+{
+    struct utimbuf t {static_cast<time_t>(seconds), static_cast<time_t>(seconds)};
+    ASSERT_EQ(::utime(path.c_str(), &t), 0);
+}
+
+TEST(CliProgram, PrintsTheGroupsOfTheFoldersInTheGivenOrder)
+{
+    testing::TempDir dir;
+    SetTime(dir.Write("one/a.dat", "same"), 1'700'000'000);
+    SetTime(dir.Write("two/b.dat", "same"), 1'700'000'000);
+    dir.Write("three/c.doc", "other text");
+    dir.Write("four/d.doc", "other text");
+    dir.Write("one/empty.txt", "");
+    dir.Write("two/empty.txt", "");
+
+    // One file of a group per folder: the order then comes from the order of the folders alone.
+    const std::string one = dir.Path("one"), two = dir.Path("two"), three = dir.Path("three"), four = dir.Path("four");
+    const CliRun text = RunCli(two + " " + one + " " + four + " " + three);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, two + "/b.dat\n" + one + "/a.dat\n\n" + four + "/d.doc\n" + three + "/c.doc\n");
+
+    const CliRun docs = RunCli("--category documents " + three + " " + one + " " + two + " " + four);
+    EXPECT_EQ(docs.out, three + "/c.doc\n" + four + "/d.doc\n");
+
+    const CliRun json = RunCli("--json --category pictures " + one);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out, "{\"groups\": []}\n");
+
+    const CliRun full = RunCli("--json --min-kb 0 " + four + " " + three + " --category documents");
+    const auto first = full.out.find("{\"path\": \"" + four + "/d.doc\", \"size\": 10, \"modified\": \"");
+    EXPECT_NE(first, std::string::npos) << full.out;
+    EXPECT_LT(first, full.out.find("{\"path\": \"" + three + "/c.doc\""));
+
+    const CliRun dated = RunCli("--json --category all " + one + " " + two);
+    EXPECT_NE(dated.out.find("\"size\": 4, \"modified\": \"2023-11-14T22:13:20.000\""), std::string::npos) << dated.out;
+}
+
+TEST(CliProgram, ExitsWithTwoAndDoesNothingOnWrongArguments)
+{
+    testing::TempDir dir;
+    dir.Write("a.txt", "x");
+    EXPECT_EQ(RunCli(dir.Path() + " " + dir.Path("missing")).status, 2);
+    EXPECT_EQ(RunCli(dir.Path("a.txt")).status, 2);  // a file is not a folder
+    EXPECT_EQ(RunCli("--category nothing " + dir.Path()).status, 2);
+    EXPECT_EQ(RunCli("").status, 2);
+    const CliRun help = RunCli("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: twinsift-cli"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace twinsift::cli

@@ -1,0 +1,128 @@
+// The engine on the real file system: links, hidden folders, read-only and unreadable files,
+// FIFOs, hard links, and a tree deeper than any path the system takes in one piece.
+
+#include "linuxfilesystem.h"
+#include "scanhelpers.h"
+#include "tempdir.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace twinsift {
+namespace {
+
+using testing::PathGroups;
+using testing::PathsOf;
+using testing::RunScan;
+
+std::vector<std::string> Sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST(RealTree, LinksHiddenFoldersReadOnlyFilesAndFifos)
+{
+    testing::TempDir dir;
+    const std::string content(70000, 'd');
+    dir.Write("top.dat", content);
+    dir.Write(".hidden/inside.dat", content);  // a hidden folder is walked
+    dir.Write("ro.dat", content);
+    dir.Chmod("ro.dat", 0444);                 // read-only: still matched
+    dir.Write("elsewhere/target.dat", "linked");
+    dir.Symlink(dir.Path("elsewhere"), "folderlink");      // never followed
+    dir.Symlink(dir.Path("top.dat"), "filelink.dat");      // never read as a file
+    dir.HardLink("top.dat", "hardlink.dat");               // the same file: passed over
+    ASSERT_EQ(::mkfifo(dir.Path("pipe.dat").c_str(), 0600), 0);  // must not block the scan
+    dir.Write("other/target.dat", "linked");
+
+    LinuxFileSystem fs;
+    const auto groups = PathsOf(RunScan(fs, {}, {dir.Path()}).groups);
+    ASSERT_EQ(groups.size(), 2u);
+    std::vector<std::vector<std::string>> sortedGroups;
+    for (const auto& g : groups)
+        sortedGroups.push_back(Sorted(g));
+    std::sort(sortedGroups.begin(), sortedGroups.end());
+    const std::string p = dir.Path() + "/";
+    std::vector<std::string> big = {p + ".hidden/inside.dat", p + "ro.dat"};
+    // The hard link and the original are one file: whichever the listing gives first stands for both.
+    const auto& first = sortedGroups[0].size() == 3 ? sortedGroups[0] : sortedGroups[1];
+    const auto& second = sortedGroups[0].size() == 3 ? sortedGroups[1] : sortedGroups[0];
+    EXPECT_EQ(first.size(), 3u);
+    EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                            [&](const std::string& s) { return s == p + "top.dat" || s == p + "hardlink.dat"; }),
+              1);
+    EXPECT_EQ(second, (std::vector<std::string>{p + "elsewhere/target.dat", p + "other/target.dat"}));
+}
+
+TEST(RealTree, UnreadableFilesJoinNoGroup)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    testing::TempDir dir;
+    dir.Write("a.dat", "same");
+    dir.Write("b.dat", "same");
+    dir.Chmod("b.dat", 0);
+    LinuxFileSystem fs;
+    EXPECT_TRUE(PathsOf(RunScan(fs, {}, {dir.Path()}).groups).empty());
+}
+
+// Builds `depth` nested folders "d" under `root` through open handles (the full path is far
+// past what one system call takes), with `name` holding `content` at the bottom.
+void BuildDeepTree(const std::string& root, int depth, const std::string& name, const std::string& content)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(::mkdirat(fd, "d", 0700), 0);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    const int file = ::openat(fd, name.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(file);
+    ::close(fd);
+}
+
+void RemoveDeepTree(int parentFd, const char* name)
+{
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd < 0) {
+        ::unlinkat(parentFd, name, 0);
+        return;
+    }
+    // Only "d" and the one file live in each level.
+    RemoveDeepTree(fd, "d");
+    ::unlinkat(fd, "deep.dat", 0);
+    ::close(fd);
+    ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
+TEST(RealTree, TwoThousandLevelsDeep)
+{
+    testing::TempDir dir;
+    dir.Write("top.dat", "deep twins");
+    BuildDeepTree(dir.Path(), 2000, "deep.dat", "deep twins");
+    LinuxFileSystem fs;
+    const auto groups = PathsOf(RunScan(fs, {}, {dir.Path()}).groups);
+    std::string deepFolder = dir.Path() + "/";
+    for (int i = 0; i < 2000; ++i)
+        deepFolder += "d/";
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups[0].size(), 2u);
+    EXPECT_TRUE(groups[0][0] == deepFolder + "deep.dat" || groups[0][1] == deepFolder + "deep.dat");
+    const int root = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    RemoveDeepTree(root, "d");
+    ::close(root);
+}
+
+}  // namespace
+}  // namespace twinsift

@@ -1,0 +1,102 @@
+#include "linuxfilesystem.h"
+
+#include "tempdir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace twinsift {
+namespace {
+
+std::map<std::string, DirEntry> List(LinuxFileSystem& fs, const std::string& path)
+{
+    std::map<std::string, DirEntry> entries;
+    auto dir = fs.OpenDirectory(nullptr, {}, path);
+    if (!dir)
+        return entries;
+    while (auto e = dir->Next())
+        entries[e->name] = *e;
+    return entries;
+}
+
+TEST(LinuxFileSystem, AttributeWordsAndSizesFromTheEntryItself)
+{
+    testing::TempDir dir;
+    dir.MakeDir("plain");
+    dir.MakeDir(".hidden");
+    dir.Write("file.txt", "12345");
+    dir.Write(".dotfile", "abc");
+    dir.Write("readonly.txt", "r");
+    dir.Chmod("readonly.txt", 0444);
+    dir.Symlink(dir.Path("plain"), "tofolder");
+    dir.Symlink(dir.Path("file.txt"), "tofile");
+    dir.Symlink(dir.Path("plain"), ".hiddenlink");
+    dir.Symlink(dir.Path("nothing"), "dangling");
+    ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0600), 0);
+
+    LinuxFileSystem fs;
+    const auto entries = List(fs, dir.Path() + "/");
+    const struct {
+        const char* name;
+        std::uint32_t word;
+        std::uint64_t size;
+    } expected[] = {{"plain", 16, 0},      {".hidden", 18, 0},     {"file.txt", 32, 5}, {".dotfile", 34, 3},
+                    {"readonly.txt", 33, 1}, {"tofolder", 1040, 0}, {"tofile", 1056, 0}, {".hiddenlink", 1042, 0},
+                    {"dangling", 1056, 0}};
+    for (const auto& e : expected) {
+        ASSERT_EQ(entries.count(e.name), 1u) << e.name;
+        EXPECT_EQ(entries.at(e.name).attributes, e.word) << e.name;
+        EXPECT_EQ(entries.at(e.name).size, e.size) << e.name;
+    }
+    // Neither ".", ".." nor the FIFO is listed: a FIFO must never be opened.
+    EXPECT_EQ(entries.size(), std::size(expected));
+    EXPECT_NE(entries.at("file.txt").id, entries.at("readonly.txt").id);
+    EXPECT_GT(entries.at("file.txt").modified.seconds, 0);
+}
+
+TEST(LinuxFileSystem, OpensFilesAndFoldersAndTellsIdentity)
+{
+    testing::TempDir dir;
+    dir.Write("a/b.txt", "hello");
+    dir.HardLink("a/b.txt", "a/c.txt");
+    LinuxFileSystem fs;
+    EXPECT_TRUE(fs.FolderExists(dir.Path("a")));
+    EXPECT_FALSE(fs.FolderExists(dir.Path("a/b.txt")));
+    EXPECT_FALSE(fs.FolderExists(dir.Path("none")));
+    const auto b = fs.StatFile(dir.Path("a/b.txt"));
+    const auto c = fs.StatFile(dir.Path("a/c.txt"));
+    ASSERT_TRUE(b && c);
+    EXPECT_EQ(b->id, c->id);
+    EXPECT_EQ(b->size, 5u);
+
+    auto reader = fs.OpenFile(dir.Path("a/b.txt"));
+    ASSERT_TRUE(reader);
+    std::byte buffer[16];
+    EXPECT_EQ(reader->Read(buffer), 5);
+    EXPECT_EQ(reader->Read(buffer), 0);
+    EXPECT_EQ(reader->ReadAt(std::span(buffer, 2), 3), 2);
+    EXPECT_EQ(static_cast<char>(buffer[0]), 'l');
+    EXPECT_FALSE(fs.OpenFile(dir.Path("a")));  // a folder is not a file
+    ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(fs.OpenFile(dir.Path("pipe")));  // returns at once, with no writer
+    EXPECT_EQ(fs.SystemFolder(), "/usr");
+}
+
+TEST(LinuxFileSystem, ChildFoldersOpenRelativeToTheirParentAndNeverThroughALink)
+{
+    testing::TempDir dir;
+    dir.Write("real/x.txt", "x");
+    dir.Symlink(dir.Path("real"), "link");
+    LinuxFileSystem fs;
+    auto parent = fs.OpenDirectory(nullptr, {}, dir.Path() + "/");
+    ASSERT_TRUE(parent);
+    EXPECT_TRUE(fs.OpenDirectory(parent.get(), "real", dir.Path("real/")));
+    EXPECT_FALSE(fs.OpenDirectory(parent.get(), "link", dir.Path("link/")));
+}
+
+}  // namespace
+}  // namespace twinsift
