@@ -1,0 +1,267 @@
+#include "foldertree.h"
+
+#include "drives.h"
+#include "filesystem.h"
+#include "pictures.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace twinsift {
+namespace {
+
+// A node's line: [state picture][gap][icon][gap][text], from the left edge of its cell.
+constexpr int kPicture = 16;
+constexpr int kStateLeft = 1;
+constexpr int kIconLeft = kStateLeft + kPicture + 2;
+constexpr int kTextLeft = kIconLeft + kPicture + 3;
+constexpr int kTextPadding = 2;
+
+class DirNodeDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        const auto* tree = static_cast<const DiskDirTree*>(widget);
+        const auto* node = static_cast<const DirNode*>(tree->itemFromIndex(index));
+        if (!node)
+            return;
+        const QRect r = opt.rect;
+        const int top = r.top() + (r.height() - kPicture) / 2;
+        if (node->StateIndex() > 0)
+            painter->drawPixmap(r.left() + kStateLeft, top, DiskStatImage(node->StateIndex()));
+        painter->drawPixmap(r.left() + kIconLeft, top, DiskImage(node->ImageIndex()));
+
+        const QString text = node->text(0);
+        QRect textRect(r.left() + kTextLeft, r.top(), opt.fontMetrics.horizontalAdvance(text) + 2 * kTextPadding, r.height());
+        const bool selected = opt.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(textRect, opt.palette.brush(QPalette::Highlight));
+        painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(opt.font);
+        painter->drawText(textRect.adjusted(kTextPadding, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+        if (opt.state & QStyle::State_HasFocus)
+            painter->drawRect(textRect.adjusted(0, 0, -1, -1));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize base = QStyledItemDelegate::sizeHint(option, index);
+        const int textWidth = option.fontMetrics.horizontalAdvance(index.data().toString());
+        return {kTextLeft + textWidth + 2 * kTextPadding + 4, std::max(base.height(), kPicture + 2)};
+    }
+};
+
+std::string LastComponent(const std::string& path)
+{
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    const std::size_t slash = p.find_last_of('/');
+    return slash == std::string::npos || p.size() == 1 ? p : p.substr(slash + 1);
+}
+
+}  // namespace
+
+DirNode::DirNode(int stateIndex, int imageIndex, std::optional<TDirectoryInfo> info)
+    : m_stateIndex(stateIndex), m_imageIndex(imageIndex), m_info(std::move(info))
+{
+}
+
+void DirNode::SetStateIndex(int stateIndex)
+{
+    if (m_stateIndex == stateIndex)
+        return;
+    m_stateIndex = stateIndex;
+    emitDataChanged();
+}
+
+int DirNode::Level() const
+{
+    int level = 0;
+    for (const QTreeWidgetItem* p = parent(); p; p = p->parent())
+        ++level;
+    return level;
+}
+
+DiskDirTree::DiskDirTree(FileSystem& fs, DriveSource& drives, QWidget* parent)
+    : QTreeWidget(parent), m_fs(fs), m_drives(drives)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setIndentation(19);
+    setFrameShape(QFrame::NoFrame);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSortingEnabled(false);
+    setRootIsDecorated(true);
+    setItemDelegate(new DirNodeDelegate(this));
+    setExpandsOnDoubleClick(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::white);
+    setPalette(p);
+}
+
+void DiskDirTree::AddRoot()
+{
+    clear();
+    auto* root = new DirNode(Unticked, ComputerImage, std::nullopt);
+    root->setText(0, QStringLiteral("My Computer"));
+    addTopLevelItem(root);
+}
+
+DirNode* DiskDirTree::Root() const
+{
+    return static_cast<DirNode*>(topLevelItem(0));
+}
+
+void DiskDirTree::LoadDrives()
+{
+    DirNode* root = Root();
+    if (!root)
+        return;
+    qDeleteAll(root->takeChildren());
+    for (const FixedDrive& drive : m_drives.FixedDrives()) {
+        TDirectoryInfo info{drive.name, drive.path};
+        auto* node = new DirNode(Unticked, DriveImage, info);
+        node->setText(0, QString::fromStdString(info.Name));
+        root->addChild(node);
+    }
+    root->setExpanded(true);
+    setCurrentItem(root);
+}
+
+void DiskDirTree::LoadSubFolders(DirNode* node)
+{
+    if (node->Level() == 0) {
+        LoadDrives();
+        return;
+    }
+    qDeleteAll(node->takeChildren());
+    std::vector<TDirectoryInfo> list;
+    if (!node->Info() || !ListSubFolders(node->Info()->Path, list))
+        return;
+    for (TDirectoryInfo& info : list) {
+        const QString text = QString::fromStdString(info.Name);
+        auto* child = new DirNode(node->StateIndex(), FolderImage, std::move(info));
+        child->setText(0, text);
+        node->addChild(child);
+    }
+    node->setExpanded(true);
+}
+
+bool DiskDirTree::ListSubFolders(const std::string& path, std::vector<TDirectoryInfo>& list) const
+{
+    if (auto dir = m_fs.OpenDirectory(nullptr, {}, path)) {
+        while (auto entry = dir->Next()) {
+            if (entry->name == "." || entry->name == "..")
+                continue;
+            // Exactly a plain folder: hidden ones, links and mount points carry further bits.
+            if (entry->attributes != Attr::Directory)
+                continue;
+            const std::string childPath = path + entry->name + "/";
+            list.push_back(TDirectoryInfo{ShellDisplayName(childPath), childPath});
+        }
+    }
+    return !list.empty();
+}
+
+std::string DiskDirTree::ShellDisplayName(const std::string& path) const
+{
+    return LastComponent(path);
+}
+
+void DiskDirTree::SetSubtreeState(DirNode* node)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        auto* child = static_cast<DirNode*>(node->child(i));
+        child->SetStateIndex(node->StateIndex());
+        if (child->childCount() > 0)
+            SetSubtreeState(child);
+    }
+}
+
+bool DiskDirTree::AnyNodeTicked() const
+{
+    for (QTreeWidgetItemIterator it(const_cast<DiskDirTree*>(this)); *it; ++it)
+        if (static_cast<DirNode*>(*it)->StateIndex() == Ticked)
+            return true;
+    return false;
+}
+
+std::vector<TreeNodeState> DiskDirTree::NodeStates() const
+{
+    std::vector<TreeNodeState> states;
+    for (QTreeWidgetItemIterator it(const_cast<DiskDirTree*>(this)); *it; ++it) {
+        const auto* node = static_cast<DirNode*>(*it);
+        states.push_back(TreeNodeState{node->Level(), node->StateIndex(), node->Info().value_or(TDirectoryInfo{})});
+    }
+    return states;
+}
+
+QRect DiskDirTree::PartRect(DirNode* node, NodePart part) const
+{
+    const QRect r = visualItemRect(node);
+    const int top = r.top() + (r.height() - kPicture) / 2;
+    switch (part) {
+    case NodePart::StateImage:
+        return {r.left() + kStateLeft, top, kPicture, kPicture};
+    case NodePart::Icon:
+        return {r.left() + kIconLeft, top, kPicture, kPicture};
+    case NodePart::Label:
+        return {r.left() + kTextLeft, r.top(), fontMetrics().horizontalAdvance(node->text(0)) + 2 * kTextPadding, r.height()};
+    default:
+        return {};
+    }
+}
+
+DiskDirTree::NodePart DiskDirTree::HitTest(const QPoint& point, DirNode** nodeOut) const
+{
+    auto* node = static_cast<DirNode*>(itemAt(point));
+    if (nodeOut)
+        *nodeOut = node;
+    if (!node)
+        return NodePart::None;
+    if (node->StateIndex() > 0 && PartRect(node, NodePart::StateImage).contains(point))
+        return NodePart::StateImage;
+    if (PartRect(node, NodePart::Icon).contains(point))
+        return NodePart::Icon;
+    if (PartRect(node, NodePart::Label).contains(point))
+        return NodePart::Label;
+    return NodePart::Elsewhere;
+}
+
+void DiskDirTree::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    QTreeWidget::mousePressEvent(event);
+    tvDiskDirMouseDown(point);
+}
+
+void DiskDirTree::tvDiskDirMouseDown(const QPoint& point)
+{
+    // Any button: the state picture is tested first, so a press on it never loads folders.
+    DirNode* node = nullptr;
+    switch (HitTest(point, &node)) {
+    case NodePart::StateImage:
+        if (node->StateIndex() == Unticked)
+            node->SetStateIndex(Ticked);
+        else if (node->StateIndex() == Ticked)
+            node->SetStateIndex(Unticked);
+        SetSubtreeState(node);
+        break;
+    case NodePart::Icon:
+    case NodePart::Label:
+        LoadSubFolders(node);
+        break;
+    default:
+        break;  // the expand button, the indent, right of the text: the view's own handling
+    }
+}
+
+}  // namespace twinsift

@@ -1,0 +1,54 @@
+#include "messagebox.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <utility>
+
+namespace twinsift {
+namespace {
+
+MessageBoxHook& Hook()
+{
+    static MessageBoxHook hook;
+    return hook;
+}
+
+}  // namespace
+
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
+{
+    return std::exchange(Hook(), std::move(hook));
+}
+
+QString DefaultCaption()
+{
+    const QString name = QApplication::applicationDisplayName();
+    return name.isEmpty() ? QApplication::applicationName() : name;
+}
+
+QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxRequest& request)
+{
+    MessageBoxRequest r = request;
+    if (r.caption.isEmpty())
+        r.caption = DefaultCaption();
+    if (Hook())
+        return Hook()(r);
+
+    QMessageBox box(r.icon, r.caption, r.text, r.buttons, parent);
+    if (r.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(r.defaultButton);
+    // Qt would append the application name to the caption; the captions here are complete.
+    box.setWindowTitle(r.caption);
+    const int answer = box.exec();
+    return static_cast<QMessageBox::StandardButton>(answer);
+}
+
+QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& caption, const QString& text,
+                                           QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton)
+{
+    return ShowMessageBox(parent, MessageBoxRequest{caption, text, icon, buttons, defaultButton});
+}
+
+}  // namespace twinsift
