@@ -1,6 +1,7 @@
 // Checks the resources as the windows will use them: every picture is there under the
 // name they look up, decodes, has its size, and the animation plays as a loop.
 
+#include <QDir>
 #include <QImage>
 #include <QImageReader>
 #include <QMovie>
@@ -57,6 +58,21 @@ private slots:
         }
         // The highlighted picture must read as the brighter one of the pair.
         QVERIFY(meanLuminance(pictures[1]) > meanLuminance(pictures[0]) + 2);
+    }
+
+    // The window finds a button picture by comparing names without regard to case, so the
+    // folder must hold the sixteen names and their 2x twins and nothing that could shadow them.
+    void jpegFolderHoldsExactlyTheButtonNames()
+    {
+        QStringList names = QDir(QStringLiteral(":/jpg")).entryList(QDir::Files);
+        names.sort(Qt::CaseInsensitive);
+        QStringList expected;
+        for (const char *name : {"BackButton", "BackButton1", "CloseBtn", "CloseBtn1", "DeleteButton", "DeleteButton1",
+                                 "FinishBtn", "FinishBtn1", "MinimizeBtn", "MinimizeBtn1", "OK", "OK1",
+                                 "ScanNowButton", "ScanNowButton1", "StopButton", "StopButton1"})
+            expected << QString::fromLatin1(name) << QString::fromLatin1(name) + QStringLiteral("@2x");
+        expected.sort(Qt::CaseInsensitive);
+        QCOMPARE(names, expected);
     }
 
     void pictures_data()
