@@ -1,0 +1,374 @@
+#include "mainform.h"
+
+#include "desktop.h"
+#include "gauge.h"
+#include "releasenames.h"
+#include "settingsstore.h"
+#include "signature.h"
+#include "updatemessages.h"
+#include "version.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace twinsift::update {
+namespace {
+
+const QString kProductTitle = QStringLiteral("Tarkeld Twinsift");
+
+enum Column { NameColumn = 0, DownloadsColumn = 1 };
+
+QByteArray ReadWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+}  // namespace
+
+QPixmap UpdaterPicture(const QSize& size)
+{
+    QPixmap picture(size);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, size.height());
+    sky.setColorAt(0.0, QColor(0, 128, 64));
+    sky.setColorAt(1.0, QColor(0, 48, 24));
+    painter.fillRect(picture.rect(), sky);
+
+    // Two sheets, one over the other: the product's twins, arriving fresh.
+    const int w = size.width() * 2 / 5;
+    const int h = w * 5 / 4;
+    const QPoint origin(size.width() / 2 - w * 2 / 3, size.height() / 3 - h / 2);
+    for (int i = 0; i < 2; ++i) {
+        const QRect sheet(origin + QPoint(i * w / 3, i * w / 3), QSize(w, h));
+        painter.setPen(QPen(QColor(0, 64, 32), 1));
+        painter.setBrush(i == 0 ? QColor(220, 240, 228) : Qt::white);
+        painter.drawRoundedRect(sheet, 3, 3);
+        painter.setPen(QPen(QColor(0, 128, 64), 2));
+        for (int line = 1; line <= 4; ++line)
+            painter.drawLine(sheet.left() + 6, sheet.top() + line * h / 6, sheet.right() - 6, sheet.top() + line * h / 6);
+    }
+    QPainterPath arrow;
+    const QPointF tip(size.width() / 2.0, size.height() * 0.68);
+    arrow.moveTo(tip);
+    arrow.lineTo(tip + QPointF(-14, -14));
+    arrow.lineTo(tip + QPointF(-6, -14));
+    arrow.lineTo(tip + QPointF(-6, -30));
+    arrow.lineTo(tip + QPointF(6, -30));
+    arrow.lineTo(tip + QPointF(6, -14));
+    arrow.lineTo(tip + QPointF(14, -14));
+    arrow.closeSubpath();
+    painter.fillPath(arrow, Qt::white);
+
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPointSize(9);
+    painter.setFont(font);
+    painter.drawText(QRect(0, size.height() * 3 / 4, size.width(), size.height() / 4), Qt::AlignHCenter | Qt::AlignTop,
+                     QStringLiteral("Twinsift\nUpdate"));
+    return picture;
+}
+
+TMainForm::TMainForm(Environment environment, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_env(std::move(environment)),
+      m_http(m_env.timeouts)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Tarkeld Twinsift Update"));
+    setFixedSize(426, 246);
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+
+    Panel1 = new QFrame(this);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setGeometry(8, 8, 115, 229);
+    Image1 = new QLabel(Panel1);
+    Image1->setGeometry(Panel1->contentsRect());
+    Image1->setPixmap(UpdaterPicture(Image1->size()));
+
+    FileListView = new QTreeWidget(this);
+    FileListView->setGeometry(128, 8, 289, 161);
+    FileListView->setColumnCount(2);
+    FileListView->setHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Downloads")});
+    FileListView->headerItem()->setTextAlignment(DownloadsColumn, Qt::AlignRight | Qt::AlignVCenter);
+    FileListView->setColumnWidth(NameColumn, 188);
+    FileListView->setColumnWidth(DownloadsColumn, 80);
+    FileListView->setRootIsDecorated(false);
+    FileListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FileListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FileListView->header()->setSectionsMovable(false);
+
+    PB_Whole = new Gauge(this);
+    PB_Whole->setGeometry(128, 176, 289, 17);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    Bevel1->setGeometry(128, 200, 289, 2);
+
+    btn_Update = new QPushButton(QStringLiteral("Update"), this);
+    btn_Update->setGeometry(216, 208, 97, 30);
+    Btn_Cancel = new QPushButton(QStringLiteral("Close"), this);
+    Btn_Cancel->setGeometry(320, 208, 97, 30);
+
+    connect(btn_Update, &QPushButton::clicked, this, &TMainForm::btn_UpdateClick);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &TMainForm::Btn_CancelClick);
+    connect(&m_http, &HttpClient::workBegin, this, &TMainForm::IdHTTP1WorkBegin);
+    connect(&m_http, &HttpClient::work, this, &TMainForm::IdHTTP1Work);
+    connect(&m_http, &HttpClient::workEnd, this, &TMainForm::IdHTTP1WorkEnd);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TMainForm::~TMainForm() = default;
+
+QString TMainForm::CloseQuestionText()
+{
+    return QStringLiteral("File not download Completed, Aborted") + QChar(0xFF1F);
+}
+
+QString TMainForm::CompletionText()
+{
+    return QStringLiteral("Congratulations. Your copy is completely updated.\r\rTarkeld Twinsift");
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && !m_activated) {
+        m_activated = true;
+        // Run from the event loop rather than inside the activation itself, which must return.
+        QTimer::singleShot(0, this, &TMainForm::FormActivate);
+    }
+    return QWidget::event(event);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    FormClose(event);
+}
+
+void TMainForm::FormShow()
+{
+    LoadFileList();
+}
+
+void TMainForm::FormActivate()
+{
+    RunUpdate();
+}
+
+void TMainForm::btn_UpdateClick()
+{
+    RunUpdate();
+}
+
+void TMainForm::Btn_CancelClick()
+{
+    close();
+}
+
+void TMainForm::LoadFileList()
+{
+    const QByteArray text = ReadWholeFile(QDir(m_env.programFolder).filePath(QString::fromLatin1(kManifestName)));
+    FillList(ParseManifest(text, m_env.baseUrl));
+}
+
+void TMainForm::FillList(const Manifest& manifest)
+{
+    FileURLs.clear();
+    FileListView->clear();
+    for (const ManifestEntry& entry : manifest.files) {
+        FileURLs.append(entry.Line());
+        auto* row = new QTreeWidgetItem(FileListView, {entry.name, QString()});
+        row->setTextAlignment(DownloadsColumn, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    NewVersion = manifest.version;
+}
+
+std::optional<Manifest> TMainForm::VerifiedRelease()
+{
+    const QDir folder(m_env.programFolder);
+    const QByteArray text = ReadWholeFile(folder.filePath(QString::fromLatin1(kManifestName)));
+    const QByteArray signature = ReadWholeFile(folder.filePath(QString::fromLatin1(kSignatureName)));
+    if (!VerifyDetached(text, signature, m_env.publicKey)) {
+        Refuse(QStringLiteral("The update list could not be verified as the publisher's."));
+        return std::nullopt;
+    }
+    Manifest manifest = ParseManifest(text, m_env.baseUrl);
+    // What runs is what was verified, even if the file changed since the window was shown.
+    FillList(manifest);
+    if (const QString problem = ReleaseProblem(manifest); !problem.isEmpty()) {
+        Refuse(problem);
+        return std::nullopt;
+    }
+    const std::optional<std::string> installed = m_env.settings->ReadString("Version");
+    if (installed && CompareVersions(manifest.version.toStdString(), *installed) < 0) {
+        Refuse(QStringLiteral("The update (version %1) is older than the installed version %2.")
+                   .arg(QString::fromUtf8(manifest.version), QString::fromStdString(*installed)));
+        return std::nullopt;
+    }
+    return manifest;
+}
+
+void TMainForm::Refuse(const QString& reason)
+{
+    ShowBox(this, QApplication::applicationDisplayName(), reason + QStringLiteral("\n\nNo file was changed."),
+            QMessageBox::Warning, QMessageBox::Ok);
+}
+
+void TMainForm::RunUpdate()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    CancelRequested = false;
+    PB_Whole->SetProgress(0);
+    btn_Update->setEnabled(false);
+
+    const std::optional<Manifest> release = VerifiedRelease();
+    if (!release) {
+        FinishRun();
+        return;
+    }
+    const int rows = static_cast<int>(release->files.size());
+    for (int i = 0; i < rows; ++i) {
+        if (CancelRequested) {
+            FinishRun();
+            return;
+        }
+        CurrentIndex = i;
+        PB_Whole->SetProgress(0);
+        if (FetchFile(release->files[static_cast<std::size_t>(i)]) == RowResult::Stopped) {
+            FinishRun();
+            return;
+        }
+    }
+    if (CancelRequested) {
+        FinishRun();
+        return;
+    }
+
+    if (!m_env.settings->WriteString("Version", NewVersion.toStdString())) {
+        ShowBox(this, QApplication::applicationDisplayName(),
+                QStringLiteral("Cannot record the installed version in \"%1\".")
+                    .arg(QDir::toNativeSeparators(m_env.settings->FilePath())),
+                QMessageBox::Critical, QMessageBox::Ok);
+        FinishRun();
+        return;
+    }
+    ShowBox(this, kProductTitle, CompletionText(), QMessageBox::Information, QMessageBox::Ok);
+    m_env.desktop->StartProgram(QDir(m_env.programFolder).filePath(QStringLiteral("Twinsift")).toStdString());
+    m_endWhenStopped = true;
+    FinishRun();
+}
+
+void TMainForm::FinishRun()
+{
+    m_running = false;
+    if (m_endWhenStopped && m_env.requestQuit)
+        m_env.requestQuit();
+}
+
+TMainForm::RowResult TMainForm::FetchFile(const ManifestEntry& entry)
+{
+    FileInstaller installer(m_env.programFolder, m_http, m_env.discardOldBackup);
+    switch (installer.Install(entry)) {
+    case FileInstaller::Result::Installed:
+        return RowResult::Fetched;
+    case FileInstaller::Result::BackupFailed:
+        btn_Update->setEnabled(true);
+        ShowBox(this, QApplication::applicationDisplayName(), QStringLiteral("Unable to create backup file."),
+                QMessageBox::Critical, QMessageBox::Ok);
+        return RowResult::Stopped;
+    case FileInstaller::Result::FileError:
+        ShowBox(this, QApplication::applicationDisplayName(), installer.Message(), QMessageBox::Critical, QMessageBox::Ok);
+        return RowResult::Stopped;
+    case FileInstaller::Result::DownloadFailed:
+    case FileInstaller::Result::Cancelled:
+    case FileInstaller::Result::VerifyFailed:
+    case FileInstaller::Result::Unsafe:
+        // As a failed download always has: the run stops at this row without a word, and the
+        // installed file is as it was.
+        return RowResult::Stopped;
+    }
+    return RowResult::Stopped;
+}
+
+void TMainForm::IdHTTP1WorkBegin(qint64 total)
+{
+    PB_Whole->SetMaxValue(total > 0 ? total : 0);
+}
+
+void TMainForm::IdHTTP1Work(qint64 count)
+{
+    if (CancelRequested) {
+        m_http.Abort();
+        return;
+    }
+    PB_Whole->SetProgress(count);
+    if (QTreeWidgetItem* row = FileListView->topLevelItem(CurrentIndex))
+        row->setText(DownloadsColumn, QStringLiteral("%1 KB").arg(count / 1024));
+}
+
+void TMainForm::IdHTTP1WorkEnd()
+{
+    if (CancelRequested)
+        m_http.Abort();
+}
+
+void TMainForm::FormClose(QCloseEvent* event)
+{
+    if (btn_Update->isEnabled()) {
+        event->accept();
+        if (m_env.requestQuit)
+            m_env.requestQuit();
+        return;
+    }
+    const QMessageBox::StandardButton answer = ShowBox(this, QApplication::applicationDisplayName(), CloseQuestionText(),
+                                                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    CancelRequested = true;
+    if (!m_running) {
+        if (m_env.requestQuit)
+            m_env.requestQuit();
+        return;
+    }
+    // The transfer ends now, whether or not data is arriving; the run then stops, removes its
+    // partial download and ends the program.
+    m_endWhenStopped = true;
+    m_http.Abort();
+}
+
+}  // namespace twinsift::update
