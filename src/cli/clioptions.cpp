@@ -15,6 +15,15 @@ std::optional<Category> CategoryNamed(const std::string& name)
     return std::nullopt;
 }
 
+std::optional<SortKey> SortKeyNamed(const std::string& name)
+{
+    if (name == "path") return SortKey::Path;
+    if (name == "size") return SortKey::Size;
+    if (name == "modified") return SortKey::Modified;
+    if (name == "created") return SortKey::Created;
+    return std::nullopt;
+}
+
 std::optional<std::int64_t> WholeNumber(const std::string& text)
 {
     std::int64_t value = 0;
@@ -38,7 +47,7 @@ std::string UsageText()
 
 Finds files of identical content in the folders, walked in the order given, and prints the
 groups of two or more equal files: the groups in the order their first files were found, the
-files of a group in the order found.
+files of a group in the order --sort asks for (newest first unless told otherwise).
 
 Options:
   --category NAME   only files of one category start or join a group:
@@ -46,9 +55,16 @@ Options:
   --same-date       the files of a group share the last-write time of its first file
                     (to the millisecond)
   --min-kb N        leave out files smaller than N kilobytes (N x 1024 bytes)
+  --sort KEY        order the files inside each group by path (the folder), size, modified
+                    (the default) or created; groups themselves never move. Files with
+                    equal keys keep the order the window's list gives them
+  --ascending       smallest key first
+  --descending      greatest key first (the default)
   --json            print one JSON document:
-                    {"groups": [{"files": [{"path", "size", "modified", "created"}, ...]}, ...]}
-                    with times as ISO 8601 local time with milliseconds
+                    {"groups": [{"group", "count", "files": [{"path", "size", "modified",
+                    "created"}, ...]}, ...], "summary"}
+                    with groups numbered from 1, times as ISO 8601 local time with
+                    milliseconds, and the summary line the window shows under its list
   -h, --help        print this text and exit
 
 Without --json, each file of a group is printed as its full path on a line of its own, with an
@@ -95,6 +111,18 @@ ParseResult ParseArguments(std::span<const std::string> args)
             o.format = OutputFormat::Json;
         } else if (arg == "--same-date" && noValue()) {
             o.criteria.sameDate = true;
+        } else if (arg == "--ascending" && noValue()) {
+            o.order.SortDescending = false;
+        } else if (arg == "--descending" && noValue()) {
+            o.order.SortDescending = true;
+        } else if (arg == "--sort") {
+            const auto v = value();
+            if (!v)
+                return Fail("--sort needs a key: path, size, modified or created");
+            const auto key = SortKeyNamed(*v);
+            if (!key)
+                return Fail("unknown sort key '" + *v + "': use path, size, modified or created");
+            o.order.SortColumn = static_cast<std::uint8_t>(*key);
         } else if (arg == "--category") {
             const auto v = value();
             if (!v)

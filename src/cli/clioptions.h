@@ -1,6 +1,7 @@
 #pragma once
 
 #include "criteria.h"
+#include "rows.h"
 
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@ enum class OutputFormat { Text, Json };
 struct CliOptions {
     ScanCriteria criteria;
     OutputFormat format = OutputFormat::Text;
+    SortOrder order;  // newest first, as the window shows it after a reset
     bool help = false;
     std::vector<std::string> folders;  // in the order given: the walk's order
 };

@@ -1,6 +1,7 @@
 #include "clioutput.h"
 
 #include "datetime.h"
+#include "rows.h"
 
 #include <cstdio>
 
@@ -76,10 +77,15 @@ void WriteJson(const ScanGroupList& groups, std::ostream& out)
 {
     out << "{\"groups\": [";
     bool firstGroup = true;
+    std::int32_t number = 0;
+    std::int32_t files = 0;
     for (const auto& g : groups) {
         if (g.Count < 2)
             continue;
-        out << (firstGroup ? "\n  " : ",\n  ") << "{\"files\": [";
+        ++number;
+        files += g.Count;
+        out << (firstGroup ? "\n  " : ",\n  ") << "{\"group\": " << number << ", \"count\": " << g.Count
+            << ", \"files\": [";
         firstGroup = false;
         bool firstFile = true;
         for (const auto& item : g.Items) {
@@ -91,7 +97,7 @@ void WriteJson(const ScanGroupList& groups, std::ostream& out)
         }
         out << "\n  ]}";
     }
-    out << (firstGroup ? "]}\n" : "\n]}\n");
+    out << (firstGroup ? "]" : "\n]") << ", \"summary\": " << JsonString(SummaryLine(number, files)) << "}\n";
 }
 
 }  // namespace twinsift::cli

@@ -1,6 +1,7 @@
 #include "clioptions.h"
 #include "clioutput.h"
 #include "linuxfilesystem.h"
+#include "rows.h"
 #include "scanner.h"
 
 #include <iostream>
@@ -34,8 +35,9 @@ int main(int argc, char** argv)
     Scanner scanner(fs, options.criteria, control);
     for (const auto& folder : options.folders)
         scanner.ScanFolder(folder);
-    const ScanGroupList groups = scanner.Finish();
+    ScanGroupList groups = scanner.Finish();
     control.SetState(ScanState::Finished);
+    SortGroupFiles(groups, options.order.SortColumn, options.order.SortDescending);
 
     std::ios::sync_with_stdio(false);
     if (options.format == cli::OutputFormat::Json)

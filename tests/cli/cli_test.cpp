@@ -86,8 +86,9 @@ TEST(CliProgram, PrintsTheGroupsOfTheFoldersInTheGivenOrder)
     testing::TempDir dir;
     SetTime(dir.Write("one/a.dat", "same"), 1'700'000'000);
     SetTime(dir.Write("two/b.dat", "same"), 1'700'000'000);
-    dir.Write("three/c.doc", "other text");
-    dir.Write("four/d.doc", "other text");
+    // Equal times: the default newest-first order then leaves the files in the order found.
+    SetTime(dir.Write("three/c.doc", "other text"), 1'700'000'000);
+    SetTime(dir.Write("four/d.doc", "other text"), 1'700'000'000);
     dir.Write("one/empty.txt", "");
     dir.Write("two/empty.txt", "");
 
@@ -102,7 +103,7 @@ TEST(CliProgram, PrintsTheGroupsOfTheFoldersInTheGivenOrder)
 
     const CliRun json = RunCli("--json --category pictures " + one);
     EXPECT_EQ(json.status, 0);
-    EXPECT_EQ(json.out, "{\"groups\": []}\n");
+    EXPECT_EQ(json.out, "{\"groups\": [], \"summary\": \"0 duplicate groups found where 0 files are contained within.\"}\n");
 
     const CliRun full = RunCli("--json --min-kb 0 " + four + " " + three + " --category documents");
     const auto first = full.out.find("{\"path\": \"" + four + "/d.doc\", \"size\": 10, \"modified\": \"");
@@ -111,6 +112,39 @@ TEST(CliProgram, PrintsTheGroupsOfTheFoldersInTheGivenOrder)
 
     const CliRun dated = RunCli("--json --category all " + one + " " + two);
     EXPECT_NE(dated.out.find("\"size\": 4, \"modified\": \"2023-11-14T22:13:20.000\""), std::string::npos) << dated.out;
+}
+
+TEST(CliProgram, OrdersTheFilesInsideEachGroup)
+{
+    testing::TempDir dir;
+    SetTime(dir.Write("b/x.dat", "same"), 1'700'000'200);
+    SetTime(dir.Write("a/x.dat", "same"), 1'700'000'100);
+    SetTime(dir.Write("C/x.dat", "same"), 1'700'000'300);
+    const std::string b = dir.Path("b") + "/x.dat", a = dir.Path("a") + "/x.dat", c = dir.Path("C") + "/x.dat";
+    const std::string folders = dir.Path("b") + " " + dir.Path("a") + " " + dir.Path("C");
+    const struct {
+        const char* options;
+        std::string expected;
+    } cases[] = {
+        {"", c + "\n" + b + "\n" + a + "\n"},  // newest first by default
+        {"--ascending", a + "\n" + b + "\n" + c + "\n"},
+        {"--sort path --ascending", c + "\n" + a + "\n" + b + "\n"},  // upper case first
+        {"--sort=path --descending", b + "\n" + a + "\n" + c + "\n"},
+        {"--sort size --ascending", b + "\n" + a + "\n" + c + "\n"},  // equal keys never move
+    };
+    for (const auto& c2 : cases) {
+        SCOPED_TRACE(c2.options);
+        const CliRun run = RunCli(std::string(c2.options) + " " + folders);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c2.expected);
+    }
+    const CliRun json = RunCli("--json " + folders);
+    EXPECT_NE(json.out.find("{\"group\": 1, \"count\": 3, \"files\": [\n    {\"path\": \"" + c + "\""),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"summary\": \"1 duplicate groups found where 3 files are contained within.\"}"),
+              std::string::npos);
+    EXPECT_EQ(RunCli("--sort name " + folders).status, 2);
 }
 
 TEST(CliProgram, ExitsWithTwoAndDoesNothingOnWrongArguments)
