@@ -32,25 +32,25 @@ public:
 
     void StartProgram(const QString& path) override { m_desktop.StartProgram(path.toStdString()); }
 
-    void RequestQuit() override
-    {
-        // Queued, like a posted quit message: start-up goes on and the program ends as soon as
-        // its event loop reads this.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-    }
+    // The start-up sequence reads this and ends the program instead of opening the main window.
+    void RequestQuit() override { m_handedOver = true; }
+
+    bool HandedOver() const { return m_handedOver; }
 
 private:
     Desktop& m_desktop;
     QWidget* m_parent;
+    bool m_handedOver = false;
 };
 
 }  // namespace
 
-void RunStartupUpdateCheck(SettingsStore& settings, Desktop& desktop, QWidget* dialogParent)
+bool RunStartupUpdateCheck(SettingsStore& settings, Desktop& desktop, QWidget* dialogParent)
 {
     DialogHost host(desktop, dialogParent);
     UpdateCheck check({QCoreApplication::applicationDirPath(), UpdateBaseUrl(), BuiltInPublicKey()}, settings, host);
     check.CheckForUpdate();
+    return host.HandedOver();
 }
 
 }  // namespace twinsift::update

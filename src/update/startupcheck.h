@@ -11,8 +11,8 @@ namespace twinsift::update {
 
 // The update check as the window program's data module runs it at start-up (only when the
 // setting "CheckUpdate" is "1"): its dialogs go through the program's message boxes, the updater
-// "Update" beside the executable is started through the desktop, and a hand-over asks the
-// application to quit once its event loop runs.
-void RunStartupUpdateCheck(SettingsStore& settings, Desktop& desktop, QWidget* dialogParent = nullptr);
+// "Update" beside the executable is started through the desktop. Returns true when the check
+// handed over to the updater: the program must then end without showing its main window.
+bool RunStartupUpdateCheck(SettingsStore& settings, Desktop& desktop, QWidget* dialogParent = nullptr);
 
 }  // namespace twinsift::update

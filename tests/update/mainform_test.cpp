@@ -1,0 +1,300 @@
+#include "mainform.h"
+
+#include "desktop.h"
+#include "gauge.h"
+#include "releasefixture.h"
+#include "settingsstore.h"
+#include "signature.h"
+#include "updatemessages.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace twinsift::update {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ProgramFolder;
+using testing::Route;
+using testing::TestFile;
+using testing::TestServer;
+
+const QString kManifest = QStringLiteral("Update.ini");
+const QString kSignature = QStringLiteral("Update.ini.sig");
+
+class UpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetBoxHook([this](const QString& caption, const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons) {
+            boxes.append(caption + u'|' + text);
+            if (icon == QMessageBox::Question)
+                return closeAnswer;
+            return QMessageBox::Ok;
+        });
+    }
+    void TearDown() override { SetBoxHook({}); }
+
+    std::unique_ptr<TMainForm> MakeForm(Timeouts timeouts = Timeouts{2000ms, 500ms})
+    {
+        const auto discard = [this](const QString& path) {
+            if (!discardWorks)
+                return false;
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            discarded.append(file.readAll());
+            file.close();
+            return QFile::rename(path, QDir(trash.path()).filePath(QString::number(discarded.size())));
+        };
+        return std::make_unique<TMainForm>(TMainForm::Environment{folder.Path(), testing::BaseUrl(server),
+                                                                  testing::TestPublicKey(), timeouts, &settings, &desktop,
+                                                                  discard, [this] { ++quits; }});
+    }
+
+    // What the check leaves in the program folder before it starts the updater.
+    void Offer(const QByteArray& version, const std::vector<TestFile>& files)
+    {
+        const QByteArray manifest = testing::Publish(server, version, files);
+        folder.Put(kManifest, manifest);
+        folder.Put(kSignature, SignDetached(manifest, testing::TestSecretKey()));
+    }
+
+    void OfferSigned(const QByteArray& manifest)
+    {
+        folder.Put(kManifest, manifest);
+        folder.Put(kSignature, SignDetached(manifest, testing::TestSecretKey()));
+    }
+
+    QStringList PartialFiles() const { return folder.Files().filter(QStringLiteral(".part")); }
+
+    TestServer server;
+    ProgramFolder folder;
+    QTemporaryDir trash;
+    SettingsStore settings{QDir(trash.path()).filePath(QStringLiteral("settings.json"))};
+    RecordingDesktop desktop;
+    QStringList boxes;
+    QList<QByteArray> discarded;
+    bool discardWorks = true;
+    QMessageBox::StandardButton closeAnswer = QMessageBox::Yes;
+    int quits = 0;
+};
+
+TEST_F(UpdaterTest, CompleteRunReplacesEveryFileKeepsBackupsRecordsTheVersionAndRestartsTwinsift)
+{
+    folder.Put(QStringLiteral("Twinsift"), "old main");
+    folder.Put(QStringLiteral("Twinsift.BAK"), "backup of an earlier update");
+    folder.Put(QStringLiteral("help/index.html"), "old help");
+    settings.WriteString("Version", "2009.1.9");
+    Offer("2009.1.10", {{QStringLiteral("Twinsift"), "new main"},
+                        {QStringLiteral("Update"), QByteArray(3000, 'u')},
+                        {QStringLiteral("help/index.html"), "new help"}});
+    // One answer without a length: the gauge cannot show a share, the cell still counts.
+    server.SetRoute("/update/Update", Route{.body = QByteArray(3000, 'u'), .announceLength = false});
+
+    auto form = MakeForm();
+    form->show();
+    form->activateWindow();
+    ASSERT_EQ(form->FileListView->topLevelItemCount(), 3);
+    EXPECT_EQ(form->FileListView->topLevelItem(2)->text(0), QStringLiteral("help/index.html"));
+    QDeadlineTimer deadline(20s);
+    while (quits == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    EXPECT_EQ(folder.Read(QStringLiteral("Twinsift")), "new main");
+    EXPECT_EQ(folder.Read(QStringLiteral("Update")), QByteArray(3000, 'u'));
+    EXPECT_EQ(folder.Read(QStringLiteral("help/index.html")), "new help");
+    EXPECT_EQ(folder.Read(QStringLiteral("Twinsift.BAK")), "old main");
+    EXPECT_EQ(folder.Read(QStringLiteral("help/index.BAK")), "old help");
+    EXPECT_FALSE(folder.Exists(QStringLiteral("Update.BAK"))) << "nothing was there to back up";
+    EXPECT_EQ(discarded, QList<QByteArray>{"backup of an earlier update"}) << "the older backup goes to the trash";
+    EXPECT_TRUE(PartialFiles().isEmpty());
+
+    EXPECT_EQ(settings.ReadString("Version"), std::optional<std::string>("2009.1.10"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Tarkeld Twinsift|") + TMainForm::CompletionText()});
+    ASSERT_EQ(desktop.Requests().size(), 1u);
+    EXPECT_EQ(desktop.Requests()[0].target, folder.FilePath(QStringLiteral("Twinsift")).toStdString());
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(form->FileListView->topLevelItem(1)->text(1), QStringLiteral("2 KB"));
+    EXPECT_EQ(form->PB_Whole->MaxValue(), 8) << "the last file announced its 8 bytes";
+    EXPECT_EQ(server.RequestsFor("/update/Update.ini"), 0) << "the updater reads the manifest the check stored";
+}
+
+TEST_F(UpdaterTest, FailureOfTheSecondFileLeavesItAndTheThirdAsTheyWere)
+{
+    struct Case {
+        const char* what;
+        Route second;
+    };
+    const QByteArray fresh(40'000, 'n');
+    const std::vector<Case> cases{
+        {"not found", Route{.status = 404, .body = "<html>gone</html>"}},
+        {"redirect", Route{.status = 302, .body = "", .headers = {{"Location", "/update/b.dat"}}}},
+        {"cut mid-body", Route{.body = fresh, .cutAfter = 10'000}},
+        {"stops sending", Route{.body = fresh, .stallAfter = 10'000}},
+        {"other content", Route{.body = QByteArray(40'000, 'X')}},
+        {"longer than signed", Route{.body = fresh + "tail", .announceLength = false}},
+    };
+    for (const Case& c : cases) {
+        ProgramFolder caseFolder;
+        std::swap(folder, caseFolder);
+        for (const char* name : {"a.dat", "b.dat", "c.dat"})
+            folder.Put(QString::fromLatin1(name), QByteArray("old ") + name);
+        settings.WriteString("Version", "1.0");
+        boxes.clear();
+        Offer("2.0", {{QStringLiteral("a.dat"), "new a"}, {QStringLiteral("b.dat"), fresh}, {QStringLiteral("c.dat"), "new c"}});
+        server.SetRoute("/update/b.dat", c.second);
+
+        auto form = MakeForm();
+        form->LoadFileList();
+        form->RunUpdate();
+
+        EXPECT_EQ(folder.Read(QStringLiteral("a.dat")), "new a") << c.what;
+        EXPECT_EQ(folder.Read(QStringLiteral("a.BAK")), "old a.dat") << c.what;
+        EXPECT_EQ(folder.Read(QStringLiteral("b.dat")), "old b.dat") << c.what;
+        EXPECT_FALSE(folder.Exists(QStringLiteral("b.BAK"))) << c.what;
+        EXPECT_EQ(folder.Read(QStringLiteral("c.dat")), "old c.dat") << c.what;
+        EXPECT_EQ(server.RequestsFor("/update/c.dat"), 0) << c.what;
+        EXPECT_TRUE(PartialFiles().isEmpty()) << c.what << ": " << PartialFiles().join(u' ').toStdString();
+        EXPECT_EQ(settings.ReadString("Version"), std::optional<std::string>("1.0")) << c.what;
+        EXPECT_TRUE(boxes.isEmpty()) << c.what << ": a failed download stops without a word";
+        EXPECT_TRUE(desktop.Requests().empty()) << c.what;
+        EXPECT_EQ(quits, 0) << c.what;
+        EXPECT_FALSE(form->btn_Update->isEnabled()) << c.what;
+        std::swap(folder, caseFolder);
+    }
+}
+
+TEST_F(UpdaterTest, ReleasesThatDoNotProveThemselvesTouchNothing)
+{
+    const QString base = testing::BaseUrl(server);
+    const auto manifestWith = [&](const QByteArray& version, const QString& name) {
+        return WriteManifest(version, base, {{name, testing::ProofOf("payload")}});
+    };
+    struct Case {
+        const char* what;
+        QByteArray manifest;
+        QByteArray signature;  // empty: signed with the test key
+    };
+    const QByteArray good = manifestWith("2.0", QStringLiteral("Twinsift"));
+    const std::vector<Case> cases{
+        {"tampered after signing", QByteArray(good).replace("2.0", "3.0"), SignDetached(good, testing::TestSecretKey())},
+        {"signed by someone else", good, SignDetached(good, GenerateKeyPair().secretKey)},
+        {"no manifest at all", "", "\n"},
+        {"climbs out", manifestWith("2.0", QStringLiteral("../Twinsift")), {}},
+        {"absolute", manifestWith("2.0", QStringLiteral("/tmp/Twinsift")), {}},
+        {"not below the base URL",
+         "[Version]\r\nVer=2.0\r\n[HTTP]\r\nF=http://elsewhere.example/Twinsift\r\n[Files]\r\nF=7 "
+             + testing::Sha256("payload").toHex() + " 644\r\n",
+         {}},
+        {"older than installed", manifestWith("0.9", QStringLiteral("Twinsift")), {}},
+        {"two files, one backup", WriteManifest("2.0", base, {{QStringLiteral("a.txt"), testing::ProofOf("1")},
+                                                                {QStringLiteral("a.dat"), testing::ProofOf("2")}}),
+         {}},
+    };
+    for (const Case& c : cases) {
+        folder.Put(QStringLiteral("Twinsift"), "installed");
+        settings.WriteString("Version", "1.0");
+        boxes.clear();
+        folder.Put(kManifest, c.manifest);
+        folder.Put(kSignature, c.signature.isEmpty() ? SignDetached(c.manifest, testing::TestSecretKey()) : c.signature);
+        const QStringList before = folder.Files();
+
+        auto form = MakeForm();
+        form->LoadFileList();
+        form->RunUpdate();
+
+        EXPECT_EQ(boxes.size(), 1) << c.what << ": the refusal is said";
+        EXPECT_TRUE(boxes.value(0).endsWith(QStringLiteral("No file was changed."))) << c.what;
+        EXPECT_EQ(folder.Files(), before) << c.what;
+        EXPECT_EQ(folder.Read(QStringLiteral("Twinsift")), "installed") << c.what;
+        EXPECT_TRUE(server.Requests().empty()) << c.what << ": nothing is even fetched";
+        EXPECT_EQ(settings.ReadString("Version"), std::optional<std::string>("1.0")) << c.what;
+        EXPECT_TRUE(desktop.Requests().empty()) << c.what;
+    }
+    EXPECT_FALSE(QFile::exists(QDir(folder.Path()).filePath(QStringLiteral("../Twinsift"))));
+}
+
+TEST_F(UpdaterTest, ALinkInsideTheFolderCannotCarryAFileOut)
+{
+    QTemporaryDir outside;
+    QFile::link(outside.path(), folder.FilePath(QStringLiteral("plugins")));
+    Offer("2.0", {{QStringLiteral("plugins/evil.so"), "payload"}});
+    auto form = MakeForm();
+    form->LoadFileList();
+    form->RunUpdate();
+    EXPECT_TRUE(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(desktop.Requests().empty());
+}
+
+TEST_F(UpdaterTest, ConfirmedCloseEndsASilentTransferAndKeepsTheInstalledFile)
+{
+    folder.Put(QStringLiteral("Twinsift"), "installed main");
+    settings.WriteString("Version", "1.0");
+    Offer("2.0", {{QStringLiteral("Twinsift"), QByteArray(100'000, 'n')}, {QStringLiteral("Update"), "u"}});
+    // The server goes quiet after the first bytes; the read time-out is far away, so only the
+    // confirmed close can end this transfer.
+    server.SetRoute("/update/Twinsift", Route{.body = QByteArray(100'000, 'n'), .stallAfter = 5000});
+    auto form = MakeForm(Timeouts{2000ms, 600s});
+    QObject::connect(&form->IdHTTP1(), &HttpClient::work, form.get(),
+                     [&] { QTimer::singleShot(0, form.get(), [&] { form->close(); }); }, Qt::SingleShotConnection);
+    form->show();
+    form->LoadFileList();
+    form->RunUpdate();
+
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Tarkeld Update|") + TMainForm::CloseQuestionText()});
+    EXPECT_EQ(folder.Read(QStringLiteral("Twinsift")), "installed main");
+    EXPECT_FALSE(folder.Exists(QStringLiteral("Twinsift.BAK")));
+    EXPECT_FALSE(folder.Exists(QStringLiteral("Update")));
+    EXPECT_TRUE(PartialFiles().isEmpty());
+    EXPECT_EQ(settings.ReadString("Version"), std::optional<std::string>("1.0"));
+    EXPECT_TRUE(desktop.Requests().empty());
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(UpdaterTest, CloseAnsweredNoLetsTheRunFinish)
+{
+    closeAnswer = QMessageBox::No;
+    Offer("2.0", {{QStringLiteral("Twinsift"), QByteArray(20'000, 'n')}});
+    server.SetRoute("/update/Twinsift", Route{.body = QByteArray(20'000, 'n'), .chunkBytes = 4000, .chunkMs = 10});
+    auto form = MakeForm();
+    QObject::connect(&form->IdHTTP1(), &HttpClient::work, form.get(),
+                     [&] { QTimer::singleShot(0, form.get(), [&] { form->close(); }); }, Qt::SingleShotConnection);
+    form->show();
+    form->LoadFileList();
+    form->RunUpdate();
+    EXPECT_EQ(folder.Read(QStringLiteral("Twinsift")), QByteArray(20'000, 'n'));
+    EXPECT_EQ(boxes.size(), 2) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(boxes.value(1), QStringLiteral("Tarkeld Twinsift|") + TMainForm::CompletionText());
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(UpdaterTest, BackupThatCannotBeMadeStopsTheRunAndCloseThenEndsWithoutAQuestion)
+{
+    folder.Put(QStringLiteral("Twinsift"), "installed main");
+    folder.Put(QStringLiteral("Twinsift.BAK"), "a backup the trash refuses");
+    discardWorks = false;
+    Offer("2.0", {{QStringLiteral("Twinsift"), "new main"}});
+    auto form = MakeForm();
+    form->LoadFileList();
+    form->RunUpdate();
+
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Tarkeld Update|Unable to create backup file.")});
+    EXPECT_EQ(folder.Read(QStringLiteral("Twinsift")), "installed main");
+    EXPECT_EQ(folder.Read(QStringLiteral("Twinsift.BAK")), "a backup the trash refuses");
+    EXPECT_TRUE(PartialFiles().isEmpty());
+    EXPECT_TRUE(form->btn_Update->isEnabled());
+
+    boxes.clear();
+    form->close();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(quits, 1);
+}
+
+}  // namespace
+}  // namespace twinsift::update
