@@ -1,0 +1,306 @@
+// The main window end to end on the offscreen platform: the page and button table, the scan
+// from Scan Now to the Results or Report page, Stop, closing during a scan, Back and Finish.
+
+#include "guitestkit.h"
+
+#include "criteriapage.h"
+#include "duplicatesmodel.h"
+#include "duplicatesview.h"
+#include "foldertree.h"
+#include "imagebutton.h"
+#include "mainwindow.h"
+#include "reportpage.h"
+#include "resultspage.h"
+#include "scanningpage.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+
+using namespace twinsift;
+using namespace twinsift::testing;
+
+namespace {
+
+// Ticks a node by a press on its box, as the user does.
+void Tick(DiskDirTree* tree, DirNode* node)
+{
+    const QRect box = tree->PartRect(node, DiskDirTree::NodePart::StateImage);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+}
+
+DirNode* FirstDrive(TFrm_Main& w)
+{
+    return static_cast<DirNode*>(w.Criteria->tvDiskDir->Root()->child(0));
+}
+
+QString Cell(TFrm_Main& w, int row, int column)
+{
+    return w.Results->Model->index(row, column).data().toString();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_platform = std::make_unique<FakePlatform>();
+        m_window = std::make_unique<TFrm_Main>(m_platform->services);
+        m_platform->gated.SetControl(&m_window->Control());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_platform->gated.Release();
+        m_window.reset();
+        m_platform.reset();
+    }
+
+    void pageAndButtonTable()
+    {
+        // Each step leaves exactly one page and its buttons; Delete is disabled only while
+        // a deletion runs.
+        const std::pair<WindowEvent, PageState> table[] = {
+            {WindowEvent::FirstShown, {Page::Criteria, ScanNowBit}},
+            {WindowEvent::ScanStarted, {Page::Scanning, StopBit}},
+            {WindowEvent::ScanEndedWithRows, {Page::Results, BackBit | DeleteBit}},
+            {WindowEvent::ScanEndedWithoutRows, {Page::Report, FinishBit}},
+            {WindowEvent::DeletionRunning, {Page::Results, BackBit | DeleteBit, false}},
+            {WindowEvent::DeletionEnded, {Page::Report, FinishBit}},
+            {WindowEvent::BackPressed, {Page::Criteria, ScanNowBit}},
+            {WindowEvent::FinishPressed, {Page::Criteria, ScanNowBit}},
+        };
+        for (const auto& [event, expected] : table) {
+            QCOMPARE(PageStateAfter(event), expected);
+            m_window->ApplyPageState(PageStateAfter(event));
+            QCOMPARE(m_window->CurrentPageState(), expected);
+        }
+    }
+
+    void firstShowing()
+    {
+        TFrm_Main& w = *m_window;
+        QCOMPARE(w.CurrentPageState(), (PageState{Page::Criteria, ScanNowBit}));
+        DiskDirTree* tree = w.Criteria->tvDiskDir;
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->Root()->text(0), QStringLiteral("My Computer"));
+        QVERIFY(tree->Root()->isExpanded());
+        QCOMPARE(tree->Root()->childCount(), 1);
+        QCOMPARE(FirstDrive(w)->Info()->Path, m_platform->Drive());
+        QCOMPARE(FirstDrive(w)->StateIndex(), 1);
+        QCOMPARE(w.Control().State(), ScanState::Idle);
+        QCOMPARE(w.Results->DuplicatesListView->columnWidth(0), 321);
+        QCOMPARE(w.Report->FinishListView->columnWidth(0), 550);
+        QCOMPARE(w.size(), QSize(740, 520));
+    }
+
+    void nothingTickedShowsTheErrorAndChangesNothing()
+    {
+        AnsweredMessageBoxes boxes;
+        QTest::mouseClick(m_window->ScanNowButton, Qt::LeftButton);
+        QCOMPARE(boxes.Shown().size(), std::size_t(1));
+        const MessageBoxRequest& box = boxes.Shown().front();
+        QCOMPARE(box.caption, QStringLiteral("Tarkeld Twinsift - Error"));
+        QCOMPARE(box.text, QStringLiteral("You haven't selected any drives or directries.\r"
+                                          "Please specify the drives or directories for this scanning."));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(m_window->CurrentPageState(), (PageState{Page::Criteria, ScanNowBit}));
+        QCOMPARE(m_window->Control().State(), ScanState::Idle);
+    }
+
+    void wholeScanEndsOnResultsWithTheRows()
+    {
+        FakePlatform& p = *m_platform;
+        p.root.Write("drive/a/one.txt", "same content");
+        p.root.Write("drive/b/two.txt", "same content");
+        p.root.Write("drive/c/other.txt", "different");
+        TFrm_Main& w = *m_window;
+        QSignalSpy ended(&w, &TFrm_Main::ScanEnded);
+        Tick(w.Criteria->tvDiskDir, FirstDrive(w));
+        QCOMPARE(FirstDrive(w)->StateIndex(), 2);
+
+        QTest::mouseClick(w.ScanNowButton, Qt::LeftButton);
+        QVERIFY(ended.wait(10000));
+
+        QCOMPARE(w.CurrentPageState(), (PageState{Page::Results, BackBit | DeleteBit}));
+        QCOMPARE(w.Control().State(), ScanState::Finished);
+        QCOMPARE(w.Results->Model->rowCount(), 3);
+        QCOMPARE(Cell(w, 0, 1), QStringLiteral("2 files"));
+        QCOMPARE(Cell(w, 0, 4), QStringLiteral("1"));
+        QCOMPARE(w.Results->Model->index(0, 0).data(DuplicatesModel::RowKindRole).toInt(), 0);
+        const QStringList files = {Cell(w, 1, 0), Cell(w, 2, 0)};
+        QVERIFY(files.contains(QString::fromStdString(p.Drive() + "a/one.txt")));
+        QVERIFY(files.contains(QString::fromStdString(p.Drive() + "b/two.txt")));
+        QCOMPARE(Cell(w, 1, 1), QStringLiteral("12B"));
+        QCOMPARE(w.Results->ScanRoustLabel->text(),
+                 QStringLiteral("1 duplicate groups found where 2 files are contained within."));
+        QCOMPARE(w.Scanning->abDuplicates->text(), QStringLiteral("1"));
+        QCOMPARE(w.Scanning->abDupFiles->text(), QStringLiteral("2"));
+        QCOMPARE(w.Results->DuplicatesListView->columnWidth(0), 321);
+
+        // Back: the Criteria page, the tree as first built, the window as first shown.
+        w.Criteria->cbFileModifyTime->setChecked(true);
+        w.Criteria->sedUserFileSize->setValue(99);
+        QTest::mouseClick(w.BackButton, Qt::LeftButton);
+        QCOMPARE(w.CurrentPageState(), (PageState{Page::Criteria, ScanNowBit}));
+        QCOMPARE(w.Control().State(), ScanState::Idle);
+        QCOMPARE(w.Results->Model->rowCount(), 0);
+        QVERIFY(w.ResultRows.empty());
+        QVERIFY(w.ScanGroups.empty());
+        QVERIFY(w.Results->ScanRoustLabel->text().isEmpty());
+        QVERIFY(!w.Criteria->cbFileModifyTime->isChecked());
+        QCOMPARE(w.Criteria->sedUserFileSize->value(), 10);
+        QVERIFY(w.Criteria->rbAllFiles->isChecked());
+        QCOMPARE(FirstDrive(w)->StateIndex(), 1);
+        QCOMPARE(FirstDrive(w)->childCount(), 0);
+        QCOMPARE(w.Criteria->tvDiskDir->Root()->StateIndex(), 1);
+    }
+
+    void scanWithoutDuplicatesEndsOnReportAndFinishReturns()
+    {
+        FakePlatform& p = *m_platform;
+        p.root.Write("drive/a/one.txt", "one");
+        p.root.Write("drive/b/two.txt", "two");
+        TFrm_Main& w = *m_window;
+        QSignalSpy ended(&w, &TFrm_Main::ScanEnded);
+        Tick(w.Criteria->tvDiskDir, FirstDrive(w));
+        QTest::mouseClick(w.ScanNowButton, Qt::LeftButton);
+        QVERIFY(ended.wait(10000));
+
+        QCOMPARE(w.CurrentPageState(), (PageState{Page::Report, FinishBit}));
+        QCOMPARE(w.Results->Model->rowCount(), 0);
+        QCOMPARE(w.Results->ScanRoustLabel->text(),
+                 QStringLiteral("0 duplicate groups found where 0 files are contained within."));
+        QCOMPARE(w.Report->DelStatus1->text(), QStringLiteral("0 files have been scanned. 0 files were selected for deletion."));
+        QCOMPARE(w.Report->DelStatus2->text(), QStringLiteral("0 files have been deleted successfully"));
+        QCOMPARE(w.Report->DelStatus3->text(), QStringLiteral("Fail to delete 0 files"));
+        QCOMPARE(w.Report->DelStatus3->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+        QCOMPARE(w.Report->FinishListView->rowCount(), 0);
+
+        QTest::mouseClick(w.FinishButton, Qt::LeftButton);
+        QCOMPARE(w.CurrentPageState(), (PageState{Page::Criteria, ScanNowBit}));
+        QCOMPARE(FirstDrive(w)->StateIndex(), 1);
+        QCOMPARE(w.Control().State(), ScanState::Idle);
+    }
+
+    void onlyTheRootTickedWithoutDrivesEndsOnReport()
+    {
+        TFrm_Main& w = *m_window;
+        DiskDirTree* tree = w.Criteria->tvDiskDir;
+        qDeleteAll(tree->Root()->takeChildren());
+        Tick(tree, tree->Root());
+        QSignalSpy ended(&w, &TFrm_Main::ScanEnded);
+        AnsweredMessageBoxes boxes;
+        QTest::mouseClick(w.ScanNowButton, Qt::LeftButton);
+        QVERIFY(ended.wait(10000));
+        QVERIFY(boxes.Shown().empty());
+        QCOMPARE(w.CurrentPageState(), (PageState{Page::Report, FinishBit}));
+        QCOMPARE(w.Control().State(), ScanState::Finished);
+    }
+
+    void stopEndsTheScanWithWhatWasFound()
+    {
+        FakePlatform& p = *m_platform;
+        p.root.Write("drive/a/one.txt", "same content");
+        p.root.Write("drive/a/two.txt", "same content");
+        p.root.Write("drive/held/three.txt", "same content");
+        TFrm_Main& w = *m_window;
+        QSignalSpy ended(&w, &TFrm_Main::ScanEnded);
+        Tick(w.Criteria->tvDiskDir, FirstDrive(w));
+        QTest::mouseClick(w.ScanNowButton, Qt::LeftButton);
+        QCOMPARE(w.CurrentPageState(), (PageState{Page::Scanning, StopBit}));
+        QTRY_VERIFY_WITH_TIMEOUT(p.gated.Holding(), 10000);
+
+        // The window answers while the walk is busy: the timer ticks, the page stays put.
+        QTest::qWait(50);
+        QCOMPARE(w.CurrentPageState(), (PageState{Page::Scanning, StopBit}));
+        QVERIFY(w.ScanTimer->isActive());
+
+        QTest::mouseClick(w.StopButton, Qt::LeftButton);
+        QCOMPARE(w.Control().State(), ScanState::Stopped);
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(w.Control().State(), ScanState::Stopped);
+        QVERIFY(!w.ScanTimer->isActive());
+        // Whatever was matched before the stop is shown; the held folder never was walked.
+        for (int row = 0; row < w.Results->Model->rowCount(); ++row)
+            QVERIFY(!Cell(w, row, 0).contains(QStringLiteral("/held/")));
+        const bool rows = w.Results->Model->rowCount() > 0;
+        QCOMPARE(w.CurrentPageState(), rows ? (PageState{Page::Results, BackBit | DeleteBit})
+                                            : (PageState{Page::Report, FinishBit}));
+    }
+
+    void closingDuringAScanStopsIt()
+    {
+        FakePlatform& p = *m_platform;
+        p.root.Write("drive/held/x.txt", "x");
+        TFrm_Main& w = *m_window;
+        Tick(w.Criteria->tvDiskDir, FirstDrive(w));
+        QTest::mouseClick(w.ScanNowButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(p.gated.Holding(), 10000);
+
+        const auto before = std::chrono::steady_clock::now();
+        QVERIFY(w.close());
+        QVERIFY(std::chrono::steady_clock::now() - before < std::chrono::seconds(1));
+        QVERIFY(!w.ScanRunning());
+        QCOMPARE(w.Control().State(), ScanState::Stopped);
+        QVERIFY(!w.isVisible());
+    }
+
+    void helpOpensTheFileBesideTheProgramElseTheOnlineHelp()
+    {
+        FakePlatform& p = *m_platform;
+        m_window->HelpBtnClick();
+        QCOMPARE(p.desktop.Requests().size(), std::size_t(1));
+        QCOMPARE(p.desktop.Requests()[0].kind, RecordingDesktop::Request::Url);
+        QVERIFY(p.desktop.Requests()[0].target.ends_with("/products/system-utility/tarkeld-twinsift/help/"));
+
+        p.desktop.Clear();
+        const std::string chm = p.root.Write("program/Tarkeld Twinsift.chm", "help");
+        m_window->HelpBtnClick();
+        QCOMPARE(p.desktop.Requests(), (std::vector<RecordingDesktop::Request>{{RecordingDesktop::Request::Path, chm}}));
+    }
+
+    void buttonsSwapTheirPicturesOnHover()
+    {
+        TImageEx* button = m_window->ScanNowButton;
+        const QImage normal = button->pixmap().toImage();
+        QVERIFY(!normal.isNull());
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(button, &enter);
+        const QImage hot = button->pixmap().toImage();
+        QVERIFY(hot != normal);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        QCOMPARE(button->pixmap().toImage(), normal);
+    }
+
+private:
+    std::unique_ptr<FakePlatform> m_platform;
+    std::unique_ptr<TFrm_Main> m_window;
+};
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    PrepareApplication(app);
+    QApplication::setQuitOnLastWindowClosed(false);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "mainwindow_test.moc"
