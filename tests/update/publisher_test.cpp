@@ -1,0 +1,108 @@
+#include "publisher.h"
+
+#include "releasefixture.h"
+#include "signature.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace twinsift::publish {
+namespace {
+
+const QString kBase = QStringLiteral("http://127.0.0.1:8080/products/system-utility/tarkeld-twinsift/update/");
+
+TEST(Publisher, KeysAreMadeOnceAndNeverInsideARepository)
+{
+    QTemporaryDir home;
+    const QString secret = QDir(home.path()).filePath(QStringLiteral("publisher.key"));
+    ASSERT_EQ(MakeKeyPair(secret), QString());
+    EXPECT_EQ(QFile(secret).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
+    QString error;
+    const std::optional<QByteArray> key = ReadSecretKey(secret, error);
+    ASSERT_TRUE(key) << error.toStdString();
+    QFile pub(secret + QStringLiteral(".pub"));
+    ASSERT_TRUE(pub.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pub.readAll().trimmed(), PublicKeyHex(*key));
+
+    const QByteArray before = [&] { QFile f(secret); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    EXPECT_NE(MakeKeyPair(secret), QString()) << "an existing key is never overwritten";
+    QFile again(secret);
+    again.open(QIODevice::ReadOnly);
+    EXPECT_EQ(again.readAll(), before);
+
+    QDir(home.path()).mkpath(QStringLiteral("repo/.git"));
+    const QString inRepo = QDir(home.path()).filePath(QStringLiteral("repo/keys/publisher.key"));
+    QDir(home.path()).mkpath(QStringLiteral("repo/keys"));
+    EXPECT_NE(MakeKeyPair(inRepo), QString());
+    EXPECT_FALSE(QFile::exists(inRepo));
+}
+
+TEST(Publisher, SignedReleaseListsEveryFileWithItsProof)
+{
+    QTemporaryDir release;
+    const QDir root(release.path());
+    root.mkpath(QStringLiteral("help"));
+    const auto put = [&](const QString& name, const QByteArray& content, bool executable) {
+        QFile file(root.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        file.close();
+        if (executable)
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    };
+    put(QStringLiteral("Twinsift"), "main program", true);
+    put(QStringLiteral("help/index.html"), "<html>help</html>", false);
+
+    ASSERT_EQ(PublishRelease(release.path(), "2026.2", kBase, update::testing::TestSecretKey()), QString());
+    QFile manifestFile(root.filePath(QStringLiteral("Update.ini")));
+    QFile signatureFile(root.filePath(QStringLiteral("Update.ini.sig")));
+    ASSERT_TRUE(manifestFile.open(QIODevice::ReadOnly) && signatureFile.open(QIODevice::ReadOnly));
+    const QByteArray manifest = manifestFile.readAll();
+    EXPECT_TRUE(update::VerifyDetached(manifest, signatureFile.readAll(), update::testing::TestPublicKey()));
+
+    const update::Manifest parsed = update::ParseManifest(manifest, kBase);
+    EXPECT_EQ(parsed.version, "2026.2");
+    ASSERT_EQ(parsed.files.size(), 2u) << "the manifest and signature are not part of the release";
+    EXPECT_EQ(parsed.files[0].name, QStringLiteral("Twinsift"));
+    EXPECT_EQ(parsed.files[0].url, kBase + QStringLiteral("Twinsift"));
+    EXPECT_EQ(parsed.files[0].proof->sha256, update::testing::Sha256("main program"));
+    EXPECT_TRUE(parsed.files[0].proof->executable);
+    EXPECT_EQ(parsed.files[1].name, QStringLiteral("help/index.html"));
+    EXPECT_FALSE(parsed.files[1].proof->executable);
+    EXPECT_EQ(update::ReleaseProblem(parsed), QString());
+
+    // Publishing again over its own output gives the same release.
+    ASSERT_EQ(PublishRelease(release.path(), "2026.2", kBase, update::testing::TestSecretKey()), QString());
+    manifestFile.seek(0);
+    QFile reread(root.filePath(QStringLiteral("Update.ini")));
+    reread.open(QIODevice::ReadOnly);
+    EXPECT_EQ(reread.readAll(), manifest);
+}
+
+TEST(Publisher, RefusesWhatTheUpdaterCouldNotInstallAsSigned)
+{
+    const auto problem = [](const std::function<void(const QDir&)>& prepare, const QByteArray& version = "1.0",
+                            const QString& base = kBase) {
+        QTemporaryDir release;
+        prepare(QDir(release.path()));
+        return PublishRelease(release.path(), version, base, update::testing::TestSecretKey());
+    };
+    const auto file = [](const QDir& dir, const QString& name) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+    };
+    EXPECT_NE(problem([&](const QDir& d) { file(d, QStringLiteral("with space")); }), QString());
+    EXPECT_NE(problem([&](const QDir& d) { file(d, QStringLiteral("a.txt")); file(d, QStringLiteral("a.dat")); }), QString());
+    EXPECT_NE(problem([&](const QDir& d) { QFile::link(QStringLiteral("/etc/hostname"), d.filePath(QStringLiteral("l"))); }),
+              QString());
+    EXPECT_NE(problem([&](const QDir& d) { file(d, QStringLiteral("a")); }, "1.0\nVer=9"), QString());
+    EXPECT_NE(problem([&](const QDir& d) { file(d, QStringLiteral("a")); }, "1.0", QStringLiteral("https://x/")), QString());
+    EXPECT_EQ(problem([&](const QDir& d) { file(d, QStringLiteral("a")); }), QString());
+}
+
+}  // namespace
+}  // namespace twinsift::publish
