@@ -1,6 +1,7 @@
 #include "desktop.h"
 #include "drives.h"
 #include "linuxfilesystem.h"
+#include "linuxtrash.h"
 #include "platformservices.h"
 #include "settingsstore.h"
 #include "startup.h"
@@ -14,7 +15,8 @@ int main(int argc, char* argv[])
     twinsift::LinuxDriveSource drives;
     twinsift::SystemDesktop desktop;
     twinsift::SettingsStore settings;
+    twinsift::LinuxTrash trash(twinsift::LinuxTrash::DefaultDataHome());
     twinsift::PlatformServices platform{fs, drives, desktop, settings,
-                                        QCoreApplication::applicationDirPath().toStdString() + "/"};
+                                        QCoreApplication::applicationDirPath().toStdString() + "/", &trash};
     return twinsift::RunTwinsift(app, platform, twinsift::UpdateCheck{});
 }

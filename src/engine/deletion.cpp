@@ -1,5 +1,8 @@
 #include "deletion.h"
 
+#include "filesystem.h"
+#include "trash.h"
+
 #include <cmath>
 #include <string>
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "filesystem.h"
 #include "records.h"
-#include "trash.h"
 
 #include <atomic>
 #include <cstddef>
@@ -13,6 +11,11 @@
 #include <vector>
 
 namespace twinsift {
+
+// Kept to forward declarations: window headers that the meta-object compiler reads include this.
+class FileSystem;
+class Trash;
+struct FileTime;
 
 // Deleting the marked files is planned first and carried out after:
 //

@@ -2,7 +2,9 @@
 
 #include "aboutwindow.h"
 #include "criteriapage.h"
+#include "deletionflow.h"
 #include "desktop.h"
+#include "duplicatesinteraction.h"
 #include "duplicatesmodel.h"
 #include "duplicatesview.h"
 #include "filesystem.h"
@@ -111,6 +113,8 @@ void TFrm_Main::FormCreate()
     connect(ScanTimer, &QTimer::timeout, this, &TFrm_Main::ScanTimerTimer);
 
     Results->DelLabel->clear();
+    auto* interaction = new DuplicatesInteraction(*this);
+    new DeletionFlow(*this, *interaction, m_platform.trash);
 }
 
 void TFrm_Main::BuildFrame()

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "deletion.h"
+
+#include <QObject>
+
+#include <future>
+#include <thread>
+
+namespace twinsift {
+
+class FileSystem;
+class Trash;
+
+// Runs one deletion at a time on a thread of its own, so the window stays responsive while
+// files move to the trash. The window reads the progress from Control() and learns of the end
+// through Ended, delivered on the window's thread.
+class DeletionJob : public QObject {
+    Q_OBJECT
+public:
+    DeletionJob(FileSystem& fs, Trash& trash, QObject* parent = nullptr);
+    // Stops after the file in hand and waits for it: a file is never left half handled.
+    ~DeletionJob() override;
+
+    void Start(DeletionPlan plan, LocalTimeConverter toLocal);
+    bool Running() const { return m_thread.joinable(); }
+    DeletionControl& Control() { return m_control; }
+    // Asks the deletion to stop after the file in hand and waits until it has.
+    void StopAndWait();
+    // The report of the deletion that ended (call after Ended or StopAndWait).
+    DeletionReport TakeReport();
+
+signals:
+    void Ended();
+
+private:
+    void Join();
+
+    FileSystem& m_fs;
+    Trash& m_trash;
+    DeletionControl m_control;
+    std::thread m_thread;
+    std::future<DeletionReport> m_result;
+};
+
+}  // namespace twinsift

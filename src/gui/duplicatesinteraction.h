@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+
+namespace twinsift {
+
+class TFrm_Main;
+
+// What the user does to the duplicate list: ticking boxes, "Select All", opening a row's folder
+// and re-ordering by a column. The marks live in the window's ResultRows; while a deletion runs
+// the list is locked and none of these changes them.
+class DuplicatesInteraction : public QObject {
+    Q_OBJECT
+public:
+    explicit DuplicatesInteraction(TFrm_Main& window);
+
+    // Holds off every change to the rows (marks, Select All, re-ordering) while set.
+    void SetLocked(bool locked);
+    bool Locked() const { return m_locked; }
+
+    void DuplicatesListViewMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& point);
+    void cbSelectAllDelClick(bool checked);
+    void DuplicatesListViewDblClick();
+    void DuplicatesListViewColumnClick(int column);
+
+private:
+    TFrm_Main& m_window;
+    bool m_locked = false;
+};
+
+}  // namespace twinsift
