@@ -72,23 +72,23 @@ CriteriaPage::CriteriaPage(FileSystem& fs, DriveSource& drives, QWidget* parent)
     QLabel* left = BoxBackground(this, 20, 22);
     Heading(left, QStringLiteral("Scan Criteria for Duplicates with Same Name"));
 
-    QGroupBox* mode = Group(left, QStringLiteral("Scan mode"), {12, 36, 308, 44});
+    QGroupBox* mode = Group(left, QStringLiteral("Scan mode"), {12, 38, 308, 46});
     rbScanFileBye = Choice<QRadioButton>(mode, QStringLiteral("Scan for same byte"), 12, 19);
     rbScanFileBye->setChecked(true);
 
-    QGroupBox* filter = Group(left, QStringLiteral("File Filter"), {12, 86, 308, 66});
+    QGroupBox* filter = Group(left, QStringLiteral("File Filter"), {12, 94, 308, 68});
     rbAllFiles = Choice<QRadioButton>(filter, QStringLiteral("All files"), 12, 19);
-    rbDocumentfiles = Choice<QRadioButton>(filter, QStringLiteral("Documents"), 104, 19);
-    rbPicturePhoto = Choice<QRadioButton>(filter, QStringLiteral("Pictures and Photos"), 196, 19);
+    rbDocumentfiles = Choice<QRadioButton>(filter, QStringLiteral("Documents"), 88, 19);
+    rbPicturePhoto = Choice<QRadioButton>(filter, QStringLiteral("Pictures and Photos"), 176, 19);
     rbMusic = Choice<QRadioButton>(filter, QStringLiteral("Music"), 12, 41);
-    rbVideoMovies = Choice<QRadioButton>(filter, QStringLiteral("Video and Movies"), 104, 41);
+    rbVideoMovies = Choice<QRadioButton>(filter, QStringLiteral("Video and Movies"), 88, 41);
     rbAllFiles->setChecked(true);
 
-    QGroupBox* also = Group(left, QStringLiteral("Duplicates also Have"), {12, 158, 308, 44});
+    QGroupBox* also = Group(left, QStringLiteral("Duplicates also Have"), {12, 172, 308, 46});
     cbFileSize = Choice<QCheckBox>(also, QStringLiteral("Same size"), 12, 19);
-    cbFileModifyTime = Choice<QCheckBox>(also, QStringLiteral("Same date"), 104, 19);
+    cbFileModifyTime = Choice<QCheckBox>(also, QStringLiteral("Same date"), 88, 19);
 
-    QGroupBox* dont = Group(left, QStringLiteral("Don't Scan"), {12, 208, 308, 50});
+    QGroupBox* dont = Group(left, QStringLiteral("Don't Scan"), {12, 228, 308, 52});
     cbUserFileSize = Choice<QCheckBox>(dont, QStringLiteral("When files size less than"), 12, 22);
     sedUserFileSize = new QSpinBox(dont);
     sedUserFileSize->setGeometry(cbUserFileSize->geometry().right() + 8, 18, 46, 22);

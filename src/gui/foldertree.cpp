@@ -33,15 +33,15 @@ public:
             return;
         const QRect r = opt.rect;
         const int top = r.top() + (r.height() - kPicture) / 2;
+        const bool selected = opt.state & QStyle::State_Selected;
+        if (selected)  // whole-row selection: the band runs on from the expand button
+            painter->fillRect(r, opt.palette.brush(QPalette::Highlight));
         if (node->StateIndex() > 0)
             painter->drawPixmap(r.left() + kStateLeft, top, DiskStatImage(node->StateIndex()));
         painter->drawPixmap(r.left() + kIconLeft, top, DiskImage(node->ImageIndex()));
 
         const QString text = node->text(0);
         QRect textRect(r.left() + kTextLeft, r.top(), opt.fontMetrics.horizontalAdvance(text) + 2 * kTextPadding, r.height());
-        const bool selected = opt.state & QStyle::State_Selected;
-        if (selected)
-            painter->fillRect(textRect, opt.palette.brush(QPalette::Highlight));
         painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter->setFont(opt.font);
         painter->drawText(textRect.adjusted(kTextPadding, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
