@@ -3,18 +3,23 @@
 
 #include "aboutwindow.h"
 #include "criteriapage.h"
+#include "deletionflow.h"
 #include "desktop.h"
 #include "drives.h"
 #include "foldertree.h"
 #include "gatedfilesystem.h"
 #include "linuxfilesystem.h"
+#include "linuxtrash.h"
 #include "mainwindow.h"
+#include "messagebox.h"
 #include "platformservices.h"
+#include "resultspage.h"
 #include "settingsstore.h"
 #include "startup.h"
 #include "startwindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,8 +27,11 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 using namespace twinsift;
 
@@ -85,6 +93,32 @@ bool Save(QWidget* window, const QString& file)
     return ok;
 }
 
+// A trash that holds the deletion at its second file until released, so the progress can be seen.
+class HeldTrash final : public Trash {
+public:
+    explicit HeldTrash(Trash& inner) : m_inner(inner) {}
+
+    TrashOutcome MoveToTrash(const std::string& path, const FileSystem::Status& expected) override
+    {
+        if (++m_calls == 2) {
+            m_holding = true;
+            while (!m_released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            m_holding = false;
+        }
+        return m_inner.MoveToTrash(path, expected);
+    }
+
+    bool Holding() const { return m_holding; }
+    void Release() { m_released = true; }
+
+private:
+    Trash& m_inner;
+    std::atomic<int> m_calls{0};
+    std::atomic<bool> m_holding{false};
+    std::atomic<bool> m_released{false};
+};
+
 DirNode* Child(DirNode* node, const QString& text)
 {
     for (int i = 0; i < node->childCount(); ++i)
@@ -118,7 +152,9 @@ int main(int argc, char* argv[])
     StaticDriveSource drives({{"Local Disk (" + drive.toStdString() + ")", drive.toStdString() + "/"}});
     RecordingDesktop desktop;
     SettingsStore settings(temp.path() + "/config/settings.json");
-    PlatformServices platform{fs, drives, desktop, settings, temp.path().toStdString() + "/program/"};
+    LinuxTrash realTrash((temp.path() + "/data").toStdString());
+    HeldTrash trash(realTrash);
+    PlatformServices platform{fs, drives, desktop, settings, temp.path().toStdString() + "/program/", &trash};
 
     bool ok = true;
     {
@@ -161,8 +197,33 @@ int main(int argc, char* argv[])
     Pump(50);
     ok &= Save(&window, out + "/results.png");
 
+    // Results with marks: every copy but the first of each group.
+    window.Results->cbSelectAllDel->setChecked(true);
+    Pump(50);
+    ok &= Save(&window, out + "/results-marked.png");
+
+    // Deleting, held at its second file; one marked copy vanished meanwhile, so it fails.
+    for (auto row = window.ResultRows.rbegin(); row != window.ResultRows.rend(); ++row)
+        if (row->Kind == 1 && row->Marked) {
+            QFile::remove(QString::fromStdString(row->FullPath));
+            break;
+        }
+    bool deleted = false;
+    auto* deletion = window.findChild<DeletionFlow*>();
+    QObject::connect(deletion, &DeletionFlow::DeletionEnded, [&deleted] { deleted = true; });
+    const MessageBoxHook previous = SetMessageBoxHook([](const MessageBoxRequest&) { return QMessageBox::Yes; });
+    deletion->DeleteButtonClick();
+    PumpUntil([&trash] { return trash.Holding(); }, 5000);
+    Pump(200);
+    ok &= Save(&window, out + "/deleting.png");
+    trash.Release();
+    ok &= PumpUntil([&deleted] { return deleted; }, 10000);
+    SetMessageBoxHook(previous);
+    Pump(50);
+    ok &= Save(&window, out + "/report-deletion.png");
+
     // Report: a scan of a folder without copies.
-    window.BackButtonClick();
+    window.FinishButtonClick();
     tree->LoadSubFolders(static_cast<DirNode*>(tree->Root()->child(0)));
     if (DirNode* projects = Child(static_cast<DirNode*>(tree->Root()->child(0)), "Projects"))
         projects->SetStateIndex(DiskDirTree::Ticked);
