@@ -5,6 +5,7 @@
 #include "platformservices.h"
 #include "settingsstore.h"
 #include "startup.h"
+#include "startupcheck.h"
 
 #include <QApplication>
 
@@ -18,5 +19,8 @@ int main(int argc, char* argv[])
     twinsift::LinuxTrash trash(twinsift::LinuxTrash::DefaultDataHome());
     twinsift::PlatformServices platform{fs, drives, desktop, settings,
                                         QCoreApplication::applicationDirPath().toStdString() + "/", &trash};
-    return twinsift::RunTwinsift(app, platform, twinsift::UpdateCheck{});
+    const twinsift::UpdateCheck updateCheck = [&settings, &desktop](QWidget* splash) {
+        return twinsift::update::RunStartupUpdateCheck(settings, desktop, splash);
+    };
+    return twinsift::RunTwinsift(app, platform, updateCheck);
 }

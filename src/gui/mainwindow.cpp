@@ -93,7 +93,10 @@ TFrm_Main::~TFrm_Main()
     // The scan's thread reads the tree's copy and writes ScanControl: stop it before they go.
     if (ScanRunning()) {
         m_control.RequestStop();
-        m_scanJob->TakeGroups();
+        try {
+            m_scanJob->TakeGroups();
+        } catch (const std::exception&) {
+        }
     }
 }
 
@@ -333,8 +336,16 @@ void TFrm_Main::ScanEndedOnThread()
 {
     if (!m_scanJob->HasResult())
         return;  // already taken when the window closed during the scan
-    ScanGroups = m_scanJob->TakeGroups();
     ScanTimer->stop();
+    try {
+        ScanGroups = m_scanJob->TakeGroups();
+    } catch (const std::exception& e) {
+        // The scan failed as a whole (out of memory, say): say so, and show what there is.
+        ScanGroups.clear();
+        if (m_control.State() == ScanState::Running)
+            m_control.SetState(ScanState::Finished);
+        ShowMessageBox(this, QString(), QString::fromLocal8Bit(e.what()), QMessageBox::Critical, QMessageBox::Ok);
+    }
     ScanTimerTimer();  // the last figures, so the page never stops short of the result
     Scanning->ScanMessage->clear();
     // The walk turned Running into Finished; a Stop left Stopped.
@@ -429,7 +440,11 @@ void TFrm_Main::closeEvent(QCloseEvent* event)
         ScanTimer->stop();
         if (!m_scanJob->WaitFor(std::chrono::milliseconds(900)))
             std::quick_exit(0);
-        ScanGroups = m_scanJob->TakeGroups();
+        try {
+            ScanGroups = m_scanJob->TakeGroups();
+        } catch (const std::exception&) {
+            ScanGroups.clear();  // the window is going: there is nobody left to tell
+        }
     }
     event->accept();
 }

@@ -35,7 +35,10 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxRequ
     if (Hook())
         return Hook()(r);
 
-    QMessageBox box(r.icon, r.caption, r.text, r.buttons, parent);
+    // The texts break their lines with a carriage return; the dialog breaks on a newline.
+    QString shown = r.text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(r.icon, r.caption, shown, r.buttons, parent);
     if (r.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(r.defaultButton);
     // Qt would append the application name to the caption; the captions here are complete.
