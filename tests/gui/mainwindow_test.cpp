@@ -289,6 +289,19 @@ private slots:
         QCOMPARE(button->pixmap().toImage(), normal);
     }
 
+    void linksAreUnderlinedWhileThePointerIsOverThem()
+    {
+        for (QLabel* link : {m_window->HelpBtn, m_window->AboutBtn}) {
+            QVERIFY(!link->font().underline());
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+            QApplication::sendEvent(link, &enter);
+            QVERIFY(link->font().underline());
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(link, &leave);
+            QVERIFY(!link->font().underline());
+        }
+    }
+
 private:
     std::unique_ptr<FakePlatform> m_platform;
     std::unique_ptr<TFrm_Main> m_window;
