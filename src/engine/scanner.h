@@ -2,6 +2,7 @@
 
 #include "criteria.h"
 #include "filesystem.h"
+#include "matcher.h"
 #include "records.h"
 #include "scanstate.h"
 
@@ -25,8 +26,9 @@ public:
     // Walks one folder and everything below it that the walk's rules let it enter.
     void ScanFolder(const std::string& path);
 
-    // Completes the matching and hands over every group, those of one file included.
-    ScanGroupList Finish();
+    // Completes the matching and hands over every group, those of one file included, or with
+    // DuplicatesOnly the groups of two or more files (which saves the memory of the others).
+    ScanGroupList Finish(GroupSelection selection = GroupSelection::All);
 
 private:
     class Impl;

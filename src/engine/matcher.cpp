@@ -1,0 +1,533 @@
+#include "matcher.h"
+
+#include "contentdigest.h"
+#include "datetime.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+// How files become groups
+// =======================
+//
+//   walk ──Offer──▶ size class ──▶ decide in offer order ──▶ groups ──▶ publish (counters)
+//                       │                 ▲
+//                       ▼                 │ keys
+//                 hash jobs ──▶ workers: head (4 KiB) ─▶ tail (last 4 KiB) ─▶ whole (BLAKE2b)
+//
+// Content equality is an equivalence, and a file equal to a group never starts one, so each
+// (size, content) has at most one group, and files of different sizes never meet. Each size is
+// therefore decided on its own, in offer order, by the rules:
+//   - no group of its size yet: the file starts one if it may, else it is dropped;
+//   - else it is compared; equal to a group: it joins when the filters pass there, else it is
+//     dropped (final); equal to none: it starts a group if it may, else it is dropped.
+// A file is hashed only when a group of its size exists before it. Within a size, files are told
+// apart stage by stage; the next stage is read only for files that still share their key with
+// another that might start a group before them. The whole-content digest is the only proof of
+// equality (small files are covered whole by the head). A file that cannot be read through, or
+// changed size, equals nothing.
+//
+// Stop: the scan result is defined as the rules applied to the offered files whose sequence
+// number is below P, where P is the smallest sequence number not yet decided when the stop is
+// seen (every file below P is decided in every size, because each size decides in offer order).
+// Decisions past P are dropped, so a stopped scan shows exactly the groups of a prefix of the walk.
+// The window's counters only ever show that prefix: a decision is published when every file
+// offered before it is decided.
+
+namespace twinsift {
+namespace {
+
+constexpr std::uint64_t kHeadBytes = 4096;
+constexpr std::uint64_t kTailBytes = 4096;
+constexpr std::uint64_t kWholeWithoutTail = 64 * 1024;  // up to this size, head then whole
+constexpr std::size_t kBlockBytes = 1 << 20;
+
+enum Stage : std::uint8_t { Head = 0, Tail = 1, Whole = 2, NoStage = 3 };
+
+Stage NextStage(Stage s, std::uint64_t size)
+{
+    switch (s) {
+    case Head: return size <= kHeadBytes ? NoStage : size <= kWholeWithoutTail ? Whole : Tail;
+    case Tail: return Whole;
+    default: return NoStage;
+    }
+}
+
+std::uint8_t Bit(Stage s)
+{
+    return static_cast<std::uint8_t>(1u << s);
+}
+
+}  // namespace
+
+class ContentMatcher::Impl {
+public:
+    Impl(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control)
+        : m_fs(fs), m_criteria(criteria), m_control(control)
+    {
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores + 1; ++i)
+            m_workers.emplace_back([this] { WorkerLoop(); });
+    }
+
+    ~Impl() { StopWorkers(); }
+
+    void Offer(OfferedFile offered)
+    {
+        std::lock_guard lock(m_mutex);
+        m_files.emplace_back();
+        File& f = m_files.back();
+        f.seq = m_nextSeq++;
+        f.size = offered.size;
+        f.folder = offered.folder;
+        f.name = std::move(offered.name);
+        f.modified = offered.modified;
+        f.created = offered.created;
+        f.mayStart = offered.mayStart;
+        if (!offered.comparable) {
+            // An empty file (or folder, or link) is never compared: it may only start a group
+            // that nothing will join.
+            f.decided = true;
+            if (f.mayStart)
+                StartGroup(f, nullptr);
+            return;
+        }
+        SizeClass& cls = m_classes[f.size];
+        f.cls = &cls;
+        cls.files.push_back(&f);
+        m_unpublished.push_back(&f);
+        if (cls.groupCount > 0) {
+            Request(f, Head);
+            for (File* first : cls.unindexedFirsts)
+                Request(*first, Head);
+        }
+        Advance(cls);
+        Publish();
+    }
+
+    ScanGroupList Finish(GroupSelection selection)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            while (!m_unpublished.empty() && !m_control.StopRequested())
+                m_decidedChanged.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        StopWorkers();
+        std::lock_guard lock(m_mutex);
+        const std::uint64_t limit = m_unpublished.empty() ? m_nextSeq : m_unpublished.front()->seq;
+        return BuildGroups(limit, selection);
+    }
+
+private:
+    struct Keys {
+        ContentDigest key[3];
+    };
+    struct SizeClass;
+
+    struct File {
+        std::uint64_t seq = 0;
+        std::uint64_t size = 0;
+        const std::string* folder = nullptr;
+        std::string name;
+        FileTime modified;
+        FileTime created;
+        bool mayStart = false;
+        // The rest changes under m_mutex.
+        bool decided = false;
+        bool unreadable = false;
+        std::uint8_t requested = 0;
+        std::uint8_t done = 0;
+        std::int32_t group = -1;
+        SizeClass* cls = nullptr;
+        std::unique_ptr<Keys> keys;
+
+        bool Has(Stage s) const { return (done & Bit(s)) != 0; }
+        const ContentDigest& Key(Stage s) const { return keys->key[s]; }
+    };
+
+    struct Group {
+        File* first = nullptr;
+        std::vector<File*> members;  // in offer order, first included
+        TDateTime firstModified = 0;
+        std::int32_t published = 0;
+    };
+
+    // Files sharing a stage's key; the next stage is needed from the first one that may start a
+    // group onwards, once a later file shares the key.
+    struct Part {
+        std::vector<File*> members;
+        std::uint64_t eligibleMin = UINT64_MAX;
+        std::uint64_t maxSeq = 0;
+    };
+
+    // What a size needs once its files are hashed; most sizes never get that far.
+    struct Keyed {
+        std::unordered_map<ContentDigest, std::vector<std::int32_t>, ContentDigestHash> groupsByHead;
+        std::unordered_map<ContentDigest, Part, ContentDigestHash> parts[2];  // by head, by tail
+    };
+
+    struct SizeClass {
+        std::vector<File*> files;  // comparable files of this size, in offer order
+        std::size_t cursor = 0;    // the first undecided one
+        std::int32_t groupCount = 0;
+        std::vector<File*> unindexedFirsts;  // group firsts whose head is not known yet
+        std::unique_ptr<Keyed> keyed;
+
+        Keyed& K()
+        {
+            if (!keyed)
+                keyed = std::make_unique<Keyed>();
+            return *keyed;
+        }
+    };
+
+    struct Job {
+        File* file;
+        Stage stage;
+    };
+
+    // ---- decisions (under m_mutex) ----
+
+    void Advance(SizeClass& cls)
+    {
+        while (cls.cursor < cls.files.size()) {
+            File& f = *cls.files[cls.cursor];
+            if (cls.groupCount == 0) {
+                if (f.mayStart)
+                    StartGroup(f, &cls);
+                f.decided = true;
+                ++cls.cursor;
+                continue;
+            }
+            bool wait = false;
+            const std::int32_t match = MatchExistingGroups(f, cls, wait);
+            if (wait)
+                return;
+            if (match >= 0) {
+                Group& g = m_groups[static_cast<std::size_t>(match)];
+                if (!m_criteria.sameDate || FileTimeToLocalDateTime(f.modified) == g.firstModified) {
+                    g.members.push_back(&f);
+                    f.group = match;
+                }
+            } else if (f.mayStart) {
+                StartGroup(f, &cls);
+            }
+            f.decided = true;
+            ++cls.cursor;
+        }
+    }
+
+    // The group of equal content, -1 for none; `wait` when a key still has to be read. The
+    // category and size filters were passed when the file was offered.
+    std::int32_t MatchExistingGroups(File& f, SizeClass& cls, bool& wait)
+    {
+        for (File* first : cls.unindexedFirsts) {
+            if (!first->Has(Head) && !first->unreadable) {
+                Request(*first, Head);
+                wait = true;
+            }
+        }
+        if (!f.Has(Head) && !f.unreadable) {
+            Request(f, Head);
+            wait = true;
+        }
+        if (wait || f.unreadable)
+            return -1;
+        const auto it = cls.K().groupsByHead.find(f.Key(Head));
+        if (it == cls.K().groupsByHead.end())
+            return -1;
+        std::vector<std::int32_t> candidates = it->second;
+        for (Stage s = NextStage(Head, f.size); s != NoStage; s = NextStage(s, f.size)) {
+            if (!f.Has(s) && !f.unreadable) {
+                Request(f, s);
+                wait = true;
+            }
+            for (std::int32_t g : candidates) {
+                File& first = *m_groups[static_cast<std::size_t>(g)].first;
+                if (!first.Has(s) && !first.unreadable) {
+                    Request(first, s);
+                    wait = true;
+                }
+            }
+            if (wait || f.unreadable)
+                return -1;
+            std::erase_if(candidates, [&](std::int32_t g) {
+                const File& first = *m_groups[static_cast<std::size_t>(g)].first;
+                return first.unreadable || !SameContent(f, first, s);
+            });
+            if (candidates.empty())
+                return -1;
+        }
+        return candidates.front();  // one at most: no two groups of a size share a content
+    }
+
+    static bool SameContent(const File& a, const File& b, Stage s) { return a.Key(s) == b.Key(s); }
+
+    void StartGroup(File& f, SizeClass* cls)
+    {
+        const auto index = static_cast<std::int32_t>(m_groups.size());
+        Group g;
+        g.first = &f;
+        g.members.push_back(&f);
+        if (m_criteria.sameDate)
+            g.firstModified = FileTimeToLocalDateTime(f.modified);
+        m_groups.push_back(std::move(g));
+        f.group = index;
+        if (!cls)
+            return;
+        ++cls->groupCount;
+        if (f.Has(Head))
+            cls->K().groupsByHead[f.Key(Head)].push_back(index);
+        else if (!f.unreadable)
+            cls->unindexedFirsts.push_back(&f);
+    }
+
+    void Request(File& f, Stage s)
+    {
+        if (f.unreadable || (f.requested & Bit(s)))
+            return;
+        f.requested |= Bit(s);
+        m_jobs.push_back(Job{&f, s});
+        m_jobReady.notify_one();
+    }
+
+    void Record(File& f, Stage s, bool readable, const ContentDigest& key)
+    {
+        SizeClass& cls = *f.cls;
+        if (!readable) {
+            f.unreadable = true;
+        } else {
+            if (!f.keys)
+                f.keys = std::make_unique<Keys>();
+            f.keys->key[s] = key;
+            f.done |= Bit(s);
+            if (s == Head) {
+                const auto it = std::find(cls.unindexedFirsts.begin(), cls.unindexedFirsts.end(), &f);
+                if (it != cls.unindexedFirsts.end()) {
+                    cls.unindexedFirsts.erase(it);
+                    cls.K().groupsByHead[key].push_back(f.group);
+                }
+            }
+            if (s != Whole && NextStage(s, f.size) != NoStage)
+                Partition(cls, f, s);
+        }
+        if (f.unreadable && s == Head) {
+            const auto it = std::find(cls.unindexedFirsts.begin(), cls.unindexedFirsts.end(), &f);
+            if (it != cls.unindexedFirsts.end())
+                cls.unindexedFirsts.erase(it);
+        }
+        Advance(cls);
+        Publish();
+    }
+
+    void Partition(SizeClass& cls, File& f, Stage s)
+    {
+        Part& p = cls.K().parts[s][f.Key(s)];
+        const std::uint64_t oldMin = p.eligibleMin;
+        const bool wasOpen = oldMin != UINT64_MAX && p.maxSeq > oldMin;
+        p.members.push_back(&f);
+        p.maxSeq = std::max(p.maxSeq, f.seq);
+        if (f.mayStart)
+            p.eligibleMin = std::min(p.eligibleMin, f.seq);
+        const bool open = p.eligibleMin != UINT64_MAX && p.maxSeq > p.eligibleMin;
+        if (!open)
+            return;
+        const Stage next = NextStage(s, f.size);
+        if (wasOpen && p.eligibleMin == oldMin) {
+            if (f.seq >= p.eligibleMin)
+                Request(f, next);
+            return;
+        }
+        for (File* m : p.members)
+            if (m->seq >= p.eligibleMin)
+                Request(*m, next);
+    }
+
+    // Shows the window every decision whose predecessors are all decided.
+    void Publish()
+    {
+        while (!m_unpublished.empty() && m_unpublished.front()->decided) {
+            File& f = *m_unpublished.front();
+            m_unpublished.pop_front();
+            if (m_unpublished.empty())
+                m_decidedChanged.notify_all();
+            if (f.group < 0)
+                continue;
+            Group& g = m_groups[static_cast<std::size_t>(f.group)];
+            ++g.published;
+            if (g.published == 2) {
+                m_control.AddDuplicateGroup();
+                m_control.AddFilesInDuplicateGroups(2);
+            } else if (g.published > 2) {
+                m_control.AddFilesInDuplicateGroups(1);
+            }
+        }
+    }
+
+    ScanGroupList BuildGroups(std::uint64_t limit, GroupSelection selection)
+    {
+        std::vector<const Group*> order;
+        order.reserve(m_groups.size());
+        for (const Group& g : m_groups)
+            if (g.first->seq < limit)
+                order.push_back(&g);
+        std::sort(order.begin(), order.end(), [](const Group* a, const Group* b) { return a->first->seq < b->first->seq; });
+        ScanGroupList out;
+        for (const Group* g : order) {
+            std::size_t count = 0;
+            while (count < g->members.size() && g->members[count]->seq < limit)
+                ++count;
+            if (selection == GroupSelection::DuplicatesOnly && count < 2)
+                continue;
+            TSearchStatBye group;
+            for (std::size_t i = 0; i < count; ++i) {
+                const File& f = *g->members[i];
+                group.Items.push_back(TScanResultBye{f.name, *f.folder, f.size, FileTimeToLocalDateTime(f.modified),
+                                                     FileTimeToLocalDateTime(f.created)});
+            }
+            const TScanResultBye& first = group.Items.front();
+            group.FileName = first.FileName;
+            group.FilePath = first.FilePath;
+            group.FileSize = first.FileSize;
+            group.Modified = first.Modified;
+            group.Count = static_cast<std::int32_t>(count);
+            out.push_back(std::move(group));
+        }
+        return out;
+    }
+
+    // ---- hashing (worker threads) ----
+
+    void WorkerLoop()
+    {
+        std::vector<std::byte> buffer(kBlockBytes);
+        for (;;) {
+            Job job{};
+            {
+                std::unique_lock lock(m_mutex);
+                m_jobReady.wait(lock, [&] { return m_shutdown || !m_jobs.empty(); });
+                if (m_shutdown)
+                    return;
+                job = m_jobs.front();
+                m_jobs.pop_front();
+            }
+            ContentDigest key;
+            const HashOutcome outcome = ComputeKey(*job.file, job.stage, buffer, key);
+            if (outcome == HashOutcome::Cut)
+                continue;  // stopped or shut down: the file stays undecided
+            std::lock_guard lock(m_mutex);
+            Record(*job.file, job.stage, outcome == HashOutcome::Key, key);
+        }
+    }
+
+    enum class HashOutcome { Key, Unreadable, Cut };
+
+    bool Abandoned() const { return m_abandon.load(std::memory_order_relaxed) || m_control.StopRequested(); }
+
+    // The file's key at one stage: head = digest of the first 4 KiB; tail = digest of the head key
+    // and the last 4 KiB; whole = digest of the whole content, read to its end.
+    HashOutcome ComputeKey(const File& f, Stage s, std::vector<std::byte>& buffer, ContentDigest& key)
+    {
+        if (Abandoned())
+            return HashOutcome::Cut;
+        auto reader = m_fs.OpenFile(*f.folder + f.name);
+        if (!reader)
+            return HashOutcome::Unreadable;
+        DigestBuilder builder;
+        if (s == Head || s == Tail) {
+            const std::uint64_t length = s == Head ? std::min(f.size, kHeadBytes) : kTailBytes;
+            const std::uint64_t offset = s == Head ? 0 : f.size - kTailBytes;
+            std::span<std::byte> part(buffer.data(), static_cast<std::size_t>(length));
+            std::uint64_t got = 0;
+            while (got < length) {
+                const std::ptrdiff_t n = reader->ReadAt(part.subspan(got), offset + got);
+                if (n <= 0)
+                    return HashOutcome::Unreadable;
+                got += static_cast<std::uint64_t>(n);
+            }
+            if (s == Tail) {
+                std::lock_guard lock(m_mutex);  // the head key is written under the lock
+                builder.Add(std::as_bytes(std::span(f.Key(Head).bytes)));
+            }
+            builder.Add(part);
+            key = builder.Finish();
+            return HashOutcome::Key;
+        }
+        reader->AdviseSequential();
+        std::uint64_t total = 0;
+        for (;;) {
+            if (Abandoned())
+                return HashOutcome::Cut;
+            const std::ptrdiff_t n = reader->Read(buffer);
+            if (n < 0)
+                return HashOutcome::Unreadable;
+            if (n == 0)
+                break;
+            total += static_cast<std::uint64_t>(n);
+            if (total > f.size)
+                return HashOutcome::Unreadable;  // grew since it was listed
+            builder.Add(std::span(buffer.data(), static_cast<std::size_t>(n)));
+        }
+        if (total != f.size)
+            return HashOutcome::Unreadable;
+        key = builder.Finish();
+        return HashOutcome::Key;
+    }
+
+    void StopWorkers()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_workers.empty())
+                return;
+            m_shutdown = true;
+            m_abandon = true;
+        }
+        m_jobReady.notify_all();
+        for (auto& t : m_workers)
+            t.join();
+        m_workers.clear();
+    }
+
+    FileSystem& m_fs;
+    const ScanCriteria m_criteria;
+    ScanControl& m_control;
+
+    std::mutex m_mutex;
+    std::condition_variable m_jobReady;
+    std::condition_variable m_decidedChanged;
+    std::deque<File> m_files;  // stable addresses
+    std::unordered_map<std::uint64_t, SizeClass> m_classes;
+    std::vector<Group> m_groups;
+    std::deque<File*> m_unpublished;
+    std::deque<Job> m_jobs;
+    std::uint64_t m_nextSeq = 0;
+    bool m_shutdown = false;
+    std::atomic<bool> m_abandon{false};
+    std::vector<std::thread> m_workers;
+};
+
+ContentMatcher::ContentMatcher(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control)
+    : m_impl(std::make_unique<Impl>(fs, criteria, control))
+{
+}
+
+ContentMatcher::~ContentMatcher() = default;
+
+void ContentMatcher::Offer(OfferedFile file)
+{
+    m_impl->Offer(std::move(file));
+}
+
+ScanGroupList ContentMatcher::Finish(GroupSelection selection)
+{
+    return m_impl->Finish(selection);
+}
+
+}  // namespace twinsift

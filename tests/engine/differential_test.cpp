@@ -1,0 +1,216 @@
+// The engine against the plain reference of its rules, on random trees built to trip a staged
+// matcher: many files of one size, files equal in their head or tail only, links, hidden and
+// unreadable files, every criteria setting, and stops at random points.
+
+#include "fakefilesystem.h"
+#include "referencescanner.h"
+#include "scanhelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+
+namespace twinsift {
+namespace {
+
+using testing::FakeFileSystem;
+
+struct RandomTree {
+    std::mt19937 rng;
+    explicit RandomTree(unsigned seed) : rng(seed) {}
+
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+    bool Chance(int percent) { return Pick(100) < percent; }
+
+    std::string Name(int i)
+    {
+        static const char* stems[] = {"a", "Photo", "song", ".hidden", "x.y", "notes", "README"};
+        static const char* extensions[] = {".doc", ".TXT", ".jpg", ".mp4", ".mp3", ".bak", "", ".", ".avi"};
+        return std::string(stems[Pick(7)]) + std::to_string(i) + extensions[Pick(9)];
+    }
+
+    // Contents built from a few bases per size, varied where staged hashing looks: the first
+    // byte, a byte just past the head, the middle, the last 4 KiB, the last byte.
+    std::string Content()
+    {
+        static const std::uint64_t sizes[] = {0, 1, 7, 4096, 4097, 6000, 65536, 65537, 70000, 150000};
+        const std::uint64_t size = sizes[Pick(10)];
+        std::string c(size, '\0');
+        std::mt19937 base(static_cast<unsigned>(size));
+        for (auto& ch : c)
+            ch = static_cast<char>(base() % 7);
+        if (size == 0)
+            return c;
+        switch (Pick(7)) {
+        case 0: c[0] ^= 1; break;
+        case 1: if (size > 4100) c[4100] ^= 1; break;
+        case 2: c[size / 2] ^= 1; break;
+        case 3: if (size > 5000) c[size - 3000] ^= 1; break;
+        case 4: c[size - 1] ^= 1; break;
+        default: break;  // the base itself: most files have a twin
+        }
+        return c;
+    }
+
+    void Fill(FakeFileSystem& fs, const std::string& folder, int depth, int& counter,
+              std::vector<std::string>& files, std::vector<std::string>& folders)
+    {
+        static const std::uint32_t folderWords[] = {16, 16, 16, 18, 19, 17, 48, 1040};
+        static const std::uint32_t fileWords[] = {32, 32, 32, 34, 33, 128, 256, 38, 1056};
+        const int entries = 2 + Pick(6);
+        for (int i = 0; i < entries; ++i) {
+            const std::string path = folder + "/" + Name(counter++);
+            if (depth < 3 && Chance(25)) {
+                fs.Folder(path, folderWords[Pick(8)]);
+                folders.push_back(path);
+                Fill(fs, path, depth + 1, counter, files, folders);
+            } else if (!files.empty() && Chance(5)) {
+                fs.HardLink(path, files[static_cast<std::size_t>(Pick(static_cast<int>(files.size())))]);
+            } else {
+                auto& node = fs.File(path, Content(), fileWords[Pick(9)]);
+                node.modified = {1000 + Pick(2) * 1000, Pick(2) * 300'000'000};
+                node.created = {500, Pick(3) * 1'000'000};
+                if (Chance(4))
+                    node.unreadable = true;
+                else if (Chance(4) && node.size > 10)
+                    node.failReadAfter = Pick(static_cast<int>(node.size));
+                files.push_back(path);
+            }
+        }
+    }
+};
+
+ScanCriteria RandomCriteria(RandomTree& r)
+{
+    static const Category categories[] = {Category::All, Category::All, Category::Documents, Category::Pictures,
+                                          Category::Music, Category::Video};
+    static const std::int64_t kbs[] = {0, 1, 4, 5, 64, 70, 150};
+    ScanCriteria k;
+    k.category = categories[r.Pick(6)];
+    k.sameDate = r.Chance(30);
+    k.leaveOutSmall = r.Chance(30);
+    k.smallerThanKB = kbs[r.Pick(7)];
+    return k;
+}
+
+void ExpectSameGroups(const ScanGroupList& actual, const ScanGroupList& expected, unsigned seed)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << "seed " << seed;
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        const auto& a = actual[i];
+        const auto& e = expected[i];
+        EXPECT_EQ(a.FilePath + a.FileName, e.FilePath + e.FileName) << "seed " << seed << " group " << i;
+        EXPECT_EQ(a.FileSize, e.FileSize);
+        EXPECT_EQ(a.Modified, e.Modified);
+        ASSERT_EQ(a.Count, e.Count) << "seed " << seed << " group " << i << " " << e.FilePath + e.FileName;
+        ASSERT_EQ(a.Items.size(), e.Items.size());
+        for (std::size_t j = 0; j < a.Items.size(); ++j) {
+            EXPECT_EQ(a.Items[j].FilePath + a.Items[j].FileName, e.Items[j].FilePath + e.Items[j].FileName)
+                << "seed " << seed;
+            EXPECT_EQ(a.Items[j].Created, e.Items[j].Created);
+            EXPECT_EQ(a.Items[j].Modified, e.Items[j].Modified);
+        }
+    }
+}
+
+bool SameGroups(const ScanGroupList& a, const ScanGroupList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].Count != b[i].Count || a[i].FilePath + a[i].FileName != b[i].FilePath + b[i].FileName)
+            return false;
+        for (std::size_t j = 0; j < a[i].Items.size(); ++j)
+            if (a[i].Items[j].FilePath + a[i].Items[j].FileName != b[i].Items[j].FilePath + b[i].Items[j].FileName)
+                return false;
+    }
+    return true;
+}
+
+struct Case {
+    FakeFileSystem fs;
+    ScanCriteria criteria;
+    std::vector<std::string> roots;
+};
+
+void Build(Case& c, unsigned seed)
+{
+    RandomTree r(seed);
+    int counter = 0;
+    std::vector<std::string> files, folders{"/t"};
+    c.fs.Folder("/t");
+    r.Fill(c.fs, "/t", 0, counter, files, folders);
+    c.criteria = RandomCriteria(r);
+    if (r.Chance(20))
+        c.fs.systemFolder = folders[static_cast<std::size_t>(r.Pick(static_cast<int>(folders.size())))];
+    c.roots.push_back("/t");
+    if (r.Chance(30))  // a nested folder ticked as well, before or after
+        c.roots.insert(r.Chance(50) ? c.roots.begin() : c.roots.end(),
+                       folders[static_cast<std::size_t>(r.Pick(static_cast<int>(folders.size())))]);
+}
+
+TEST(Differential, SameGroupsAsTheReferenceOnRandomTrees)
+{
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        Case c;
+        Build(c, seed);
+        testing::ReferenceScanner reference(c.fs, c.criteria);
+        for (const auto& root : c.roots)
+            reference.ScanFolder(root);
+
+        const auto out = testing::RunScan(c.fs, c.criteria, c.roots);
+        ExpectSameGroups(out.groups, reference.Result(), seed);
+        std::int64_t groups = 0, files = 0;
+        for (const auto& g : reference.Result()) {
+            if (g.Count >= 2) {
+                ++groups;
+                files += g.Count;
+            }
+        }
+        EXPECT_EQ(out.duplicateGroups, groups) << "seed " << seed;
+        EXPECT_EQ(out.filesInDuplicateGroups, files) << "seed " << seed;
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(Differential, AStoppedScanGivesTheGroupsOfAPrefixOfTheWalk)
+{
+    for (unsigned seed = 1000; seed < 1300; ++seed) {
+        Case c;
+        Build(c, seed);
+        testing::ReferenceScanner reference(c.fs, c.criteria);
+        for (const auto& root : c.roots)
+            reference.ScanFolder(root);
+
+        ScanControl control;
+        control.SetState(ScanState::Running);
+        std::atomic<int> reads{0};
+        const int stopAt = static_cast<int>(seed % 23);
+        c.fs.onRead = [&](const std::string&) {
+            if (reads.fetch_add(1) == stopAt)
+                control.RequestStop();
+        };
+        const auto out = testing::RunScan(c.fs, c.criteria, c.roots, &control);
+        bool found = false;
+        for (const auto& snapshot : reference.Snapshots())
+            found = found || SameGroups(out.groups, snapshot);
+        EXPECT_TRUE(found) << "seed " << seed << ": no prefix of the walk gives these groups";
+        // The counters show the same prefix.
+        std::int64_t groups = 0, files = 0;
+        for (const auto& g : out.groups) {
+            if (g.Count >= 2) {
+                ++groups;
+                files += g.Count;
+            }
+        }
+        EXPECT_EQ(out.duplicateGroups, groups) << "seed " << seed;
+        EXPECT_EQ(out.filesInDuplicateGroups, files) << "seed " << seed;
+        if (HasFailure())
+            return;
+    }
+}
+
+}  // namespace
+}  // namespace twinsift
