@@ -116,6 +116,11 @@ void DeletionFlow::DeletionEndedOnThread()
         return;  // already ended when the window closed
     m_progressTimer->stop();
     FillReport(m_job->TakeReport());
+    if (!m_job->Error().empty()) {
+        // Which files moved before the failure is unknown here: none is claimed as deleted.
+        ShowMessageBox(&m_window, QString(), QString::fromLocal8Bit(m_job->Error().c_str()), QMessageBox::Critical,
+                       QMessageBox::Ok);
+    }
     ResultsPage* page = m_window.Results;
     page->DelProgressBar->hide();
     page->DelLabel->clear();

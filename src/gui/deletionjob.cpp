@@ -39,9 +39,15 @@ void DeletionJob::StopAndWait()
 DeletionReport DeletionJob::TakeReport()
 {
     Join();
+    m_error.clear();
     if (!m_result.valid())
         return {};
-    return m_result.get();
+    try {
+        return m_result.get();
+    } catch (const std::exception& e) {
+        m_error = e.what();
+        return {};
+    }
 }
 
 void DeletionJob::Join()

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <future>
+#include <string>
 #include <thread>
 
 namespace twinsift {
@@ -27,8 +28,10 @@ public:
     DeletionControl& Control() { return m_control; }
     // Asks the deletion to stop after the file in hand and waits until it has.
     void StopAndWait();
-    // The report of the deletion that ended (call after Ended or StopAndWait).
+    // The report of the deletion that ended (call after Ended or StopAndWait); an empty one
+    // when the deletion failed as a whole, with Error() saying why.
     DeletionReport TakeReport();
+    const std::string& Error() const { return m_error; }
 
 signals:
     void Ended();
@@ -41,6 +44,7 @@ private:
     DeletionControl m_control;
     std::thread m_thread;
     std::future<DeletionReport> m_result;
+    std::string m_error;
 };
 
 }  // namespace twinsift
