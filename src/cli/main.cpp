@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     Scanner scanner(fs, options.criteria, control);
     for (const auto& folder : options.folders)
         scanner.ScanFolder(folder);
-    ScanGroupList groups = scanner.Finish();
+    ScanGroupList groups = scanner.Finish(GroupSelection::DuplicatesOnly);
     control.SetState(ScanState::Finished);
     SortGroupFiles(groups, options.order.SortColumn, options.order.SortDescending);
 
