@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -47,6 +49,8 @@ constexpr std::uint64_t kHeadBytes = 4096;
 constexpr std::uint64_t kTailBytes = 4096;
 constexpr std::uint64_t kWholeWithoutTail = 64 * 1024;  // up to this size, head then whole
 constexpr std::size_t kBlockBytes = 1 << 20;
+constexpr std::size_t kMaxSideBySide = 64;             // files compared side by side at most
+constexpr std::uint64_t kSideBySideBytes = 16 << 20;  // buffer space of one such comparison
 
 enum Stage : std::uint8_t { Head = 0, Tail = 1, Whole = 2, NoStage = 3 };
 
@@ -115,6 +119,25 @@ public:
     {
         {
             std::unique_lock lock(m_mutex);
+            // The walk is over: once the head and tail keys are in, every whole comparison that
+            // a decision can need has been asked for; run them, a set per size and key.
+            while (!(m_jobs.empty() && m_inFlight == 0) && !m_control.StopRequested())
+                m_decidedChanged.wait_for(lock, std::chrono::milliseconds(10));
+            std::map<std::pair<std::uint64_t, ContentDigest>, std::shared_ptr<std::vector<File*>>> sets;
+            for (File* f : m_deferredWhole) {
+                if (f->unreadable)
+                    continue;
+                const Stage before = f->size > kWholeWithoutTail ? Tail : Head;
+                auto& set = sets[{f->size, f->Key(before)}];
+                if (!set)
+                    set = std::make_shared<std::vector<File*>>();
+                set->push_back(f);
+            }
+            m_deferredWhole.clear();
+            for (auto& [key, set] : sets) {
+                m_jobs.push_back(Job{nullptr, Whole, set});
+            }
+            m_jobReady.notify_all();
             while (!m_unpublished.empty() && !m_control.StopRequested())
                 m_decidedChanged.wait_for(lock, std::chrono::milliseconds(10));
         }
@@ -188,8 +211,9 @@ private:
     };
 
     struct Job {
-        File* file;
-        Stage stage;
+        File* file = nullptr;
+        Stage stage = Head;
+        std::shared_ptr<std::vector<File*>> set;  // for Whole: every file of one size and key
     };
 
     // ---- decisions (under m_mutex) ----
@@ -293,7 +317,14 @@ private:
         if (f.unreadable || (f.requested & Bit(s)))
             return;
         f.requested |= Bit(s);
-        m_jobs.push_back(Job{&f, s});
+        if (s == Whole) {
+            // Whole contents are compared once the walk is over, all files of a key together.
+            // Every whole comparison that a decision needs is asked for by Partition as soon as
+            // both files' earlier keys are known, so all of them are here before that phase.
+            m_deferredWhole.push_back(&f);
+            return;
+        }
+        m_jobs.push_back(Job{&f, s, nullptr});
         m_jobReady.notify_one();
     }
 
@@ -416,14 +447,130 @@ private:
                     return;
                 job = m_jobs.front();
                 m_jobs.pop_front();
+                ++m_inFlight;
             }
-            ContentDigest key;
-            const HashOutcome outcome = ComputeKey(*job.file, job.stage, buffer, key);
-            if (outcome == HashOutcome::Cut)
-                continue;  // stopped or shut down: the file stays undecided
+            if (job.set) {
+                CompareWhole(*job.set, buffer);
+            } else {
+                ContentDigest key;
+                const HashOutcome outcome = ComputeKey(*job.file, job.stage, buffer, key);
+                std::lock_guard lock(m_mutex);
+                if (outcome != HashOutcome::Cut)  // when cut, the file stays undecided
+                    Record(*job.file, job.stage, outcome == HashOutcome::Key, key);
+            }
             std::lock_guard lock(m_mutex);
-            Record(*job.file, job.stage, outcome == HashOutcome::Key, key);
+            if (--m_inFlight == 0 && m_jobs.empty())
+                m_decidedChanged.notify_all();
         }
+    }
+
+    // Compares the whole contents of files of one size and one earlier key, reading them side by
+    // side block by block: each file is read once, and the bytes themselves decide equality.
+    // A file is set apart as soon as it differs; files that cannot be read through equal nothing.
+    // Each resulting class gets a key of its own. Very large sets are digested one file at a time
+    // instead, so that the open files and buffers stay bounded.
+    void CompareWhole(std::vector<File*>& set, std::vector<std::byte>& scratch)
+    {
+        const std::uint64_t setId = m_nextSetId.fetch_add(1) + 1;
+        auto classKey = [&](std::uint64_t cls) {
+            ContentDigest key;
+            std::memcpy(key.bytes.data(), &setId, sizeof setId);
+            std::memcpy(key.bytes.data() + 8, &cls, sizeof cls);
+            return key;
+        };
+        const std::uint64_t size = set.front()->size;
+        if (set.size() > kMaxSideBySide) {
+            for (File* f : set) {
+                ContentDigest key;
+                const HashOutcome outcome = ComputeKey(*f, Whole, scratch, key);
+                std::lock_guard lock(m_mutex);
+                if (outcome != HashOutcome::Cut)
+                    Record(*f, Whole, outcome == HashOutcome::Key, key);
+            }
+            return;
+        }
+        struct Member {
+            File* file;
+            std::unique_ptr<FileReader> reader;
+            std::uint64_t cls;
+            bool unreadable = false;
+        };
+        std::vector<Member> members;
+        for (File* f : set) {
+            if (Abandoned())
+                return;
+            auto reader = m_fs.OpenFile(*f->folder + f->name);
+            if (!reader) {
+                std::lock_guard lock(m_mutex);
+                Record(*f, Whole, false, {});
+                continue;
+            }
+            reader->AdviseSequential();
+            members.push_back(Member{f, std::move(reader), 0});
+        }
+        const std::size_t block = static_cast<std::size_t>(
+            std::clamp<std::uint64_t>(kSideBySideBytes / std::max<std::size_t>(members.size(), 1), 64 * 1024, kBlockBytes));
+        std::vector<std::vector<std::byte>> buffers(members.size(), std::vector<std::byte>(block));
+        std::uint64_t nextClass = 1;
+        for (std::uint64_t offset = 0; offset < size; offset += block) {
+            if (Abandoned())
+                return;
+            const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(block, size - offset));
+            // Members still sharing a class with another are read; the rest are settled.
+            std::unordered_map<std::uint64_t, int> population;
+            for (const Member& m : members)
+                if (!m.unreadable)
+                    ++population[m.cls];
+            bool anyShared = false;
+            std::vector<std::pair<std::uint64_t, std::size_t>> representatives;  // (old class, member) -> new class
+            std::vector<std::uint64_t> newClassOf;
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                Member& m = members[i];
+                if (m.unreadable || population[m.cls] < 2)
+                    continue;
+                anyShared = true;
+                if (!ReadFully(*m.reader, std::span(buffers[i].data(), length), offset)) {
+                    m.unreadable = true;
+                    continue;
+                }
+                std::uint64_t found = 0;
+                for (std::size_t r = 0; r < representatives.size(); ++r) {
+                    const auto [oldClass, rep] = representatives[r];
+                    if (oldClass == m.cls && std::memcmp(buffers[rep].data(), buffers[i].data(), length) == 0) {
+                        found = newClassOf[r];
+                        break;
+                    }
+                }
+                if (!found) {
+                    found = nextClass++;
+                    representatives.emplace_back(m.cls, i);
+                    newClassOf.push_back(found);
+                }
+                m.cls = found;
+            }
+            if (!anyShared)
+                break;
+        }
+        // A file that grew since it was listed is not the content we sized.
+        std::byte probe[1];
+        for (Member& m : members)
+            if (!m.unreadable && m.reader->ReadAt(probe, size) != 0)
+                m.unreadable = true;
+        std::lock_guard lock(m_mutex);
+        for (Member& m : members)
+            Record(*m.file, Whole, !m.unreadable, classKey(m.cls));
+    }
+
+    static bool ReadFully(FileReader& reader, std::span<std::byte> buffer, std::uint64_t offset)
+    {
+        std::size_t got = 0;
+        while (got < buffer.size()) {
+            const std::ptrdiff_t n = reader.ReadAt(buffer.subspan(got), offset + got);
+            if (n <= 0)
+                return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
     }
 
     enum class HashOutcome { Key, Unreadable, Cut };
@@ -507,6 +654,9 @@ private:
     std::vector<Group> m_groups;
     std::deque<File*> m_unpublished;
     std::deque<Job> m_jobs;
+    int m_inFlight = 0;
+    std::vector<File*> m_deferredWhole;
+    std::atomic<std::uint64_t> m_nextSetId{0};
     std::uint64_t m_nextSeq = 0;
     bool m_shutdown = false;
     std::atomic<bool> m_abandon{false};

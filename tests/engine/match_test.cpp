@@ -183,3 +183,29 @@ TEST(Match, FilesOfAUniqueSizeAreNeverOpenedAndNoFileIsReadTwice)
 
 }  // namespace
 }  // namespace twinsift
+
+namespace twinsift {
+namespace {
+
+TEST(Match, ManyFilesOfOneSizeAndKeyAreToldApartByTheirWholeContent)
+{
+    // More files than are compared side by side, with twins that differ only in the middle.
+    for (const int count : {4, 70}) {
+        testing::FakeFileSystem fs;
+        std::string content(100000, 'm');
+        for (int i = 0; i < count; ++i) {
+            content[50000] = static_cast<char>('a' + i % 2);
+            fs.File("/r/f" + std::to_string(1000 + i) + ".bin", content);
+        }
+        const auto groups = testing::PathsOf(testing::RunScan(fs, {}, {"/r"}).groups);
+        ASSERT_EQ(groups.size(), 2u) << count;
+        EXPECT_EQ(groups[0].size(), static_cast<std::size_t>((count + 1) / 2));
+        EXPECT_EQ(groups[0][1], "/r/f1002.bin");
+        EXPECT_EQ(groups[1][0], "/r/f1001.bin");
+        for (const auto& [path, bytes] : fs.bytesRead)
+            EXPECT_LE(bytes, 100000u + 8192u) << path << " read in full more than once";
+    }
+}
+
+}  // namespace
+}  // namespace twinsift
