@@ -25,6 +25,14 @@ bool IsInside(const QString& folder, const QString& path)
     return !root.isEmpty() && !inner.isEmpty() && (inner == root || inner.startsWith(root + u'/'));
 }
 
+// The folder itself, or the closest of its parents that exists: what a new subfolder would be made in.
+QString NearestExisting(QString path)
+{
+    while (!QFileInfo::exists(path) && QFileInfo(path).absolutePath() != path)
+        path = QFileInfo(path).absolutePath();
+    return path;
+}
+
 // SHA-256 of the downloaded file, read back from disk: what is checked is what will be installed.
 QByteArray DigestOf(QFile& file)
 {
@@ -62,6 +70,8 @@ FileInstaller::Result FileInstaller::Install(const ManifestEntry& entry)
 
     // A name is checked as text before the run; here the folders it passes through are checked
     // too, so that a link inside the program folder cannot carry a file out of it.
+    if (!IsInside(m_folder, NearestExisting(targetFolder)))
+        return Result::Unsafe;
     if (!folder.mkpath(QFileInfo(entry.name).path())) {
         m_message = QStringLiteral("Cannot create folder \"%1\".").arg(QDir::toNativeSeparators(targetFolder));
         return Result::FileError;

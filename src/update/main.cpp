@@ -10,7 +10,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarkeld Update"));
+    QApplication::setApplicationName(QStringLiteral("Tarkeld Update"));
     // The window's close question decides when the program ends, not the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
 

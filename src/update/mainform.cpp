@@ -27,6 +27,9 @@ namespace twinsift::update {
 namespace {
 
 const QString kProductTitle = QStringLiteral("Tarkeld Twinsift");
+// The updater's application title, the caption of its own questions and error boxes. It is not
+// set as Qt's display name, which would be appended to the window's caption.
+const QString kUpdaterTitle = QStringLiteral("Tarkeld Update");
 
 enum Column { NameColumn = 0, DownloadsColumn = 1 };
 
@@ -178,6 +181,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::FormShow()
 {
     LoadFileList();
+    // The run starts when the window becomes active; ask for that, since a program started by
+    // another one is not always given the focus.
+    activateWindow();
 }
 
 void TMainForm::FormActivate()
@@ -240,7 +246,7 @@ std::optional<Manifest> TMainForm::VerifiedRelease()
 
 void TMainForm::Refuse(const QString& reason)
 {
-    ShowBox(this, QApplication::applicationDisplayName(), reason + QStringLiteral("\n\nNo file was changed."),
+    ShowBox(this, kUpdaterTitle, reason + QStringLiteral("\n\nNo file was changed."),
             QMessageBox::Warning, QMessageBox::Ok);
 }
 
@@ -277,7 +283,7 @@ void TMainForm::RunUpdate()
     }
 
     if (!m_env.settings->WriteString("Version", NewVersion.toStdString())) {
-        ShowBox(this, QApplication::applicationDisplayName(),
+        ShowBox(this, kUpdaterTitle,
                 QStringLiteral("Cannot record the installed version in \"%1\".")
                     .arg(QDir::toNativeSeparators(m_env.settings->FilePath())),
                 QMessageBox::Critical, QMessageBox::Ok);
@@ -293,7 +299,15 @@ void TMainForm::RunUpdate()
 void TMainForm::FinishRun()
 {
     m_running = false;
-    if (m_endWhenStopped && m_env.requestQuit)
+    if (m_endWhenStopped)
+        EndProgram();
+}
+
+void TMainForm::EndProgram()
+{
+    // Ending closes the window once more; that close must not ask anything.
+    m_ending = true;
+    if (m_env.requestQuit)
         m_env.requestQuit();
 }
 
@@ -305,11 +319,11 @@ TMainForm::RowResult TMainForm::FetchFile(const ManifestEntry& entry)
         return RowResult::Fetched;
     case FileInstaller::Result::BackupFailed:
         btn_Update->setEnabled(true);
-        ShowBox(this, QApplication::applicationDisplayName(), QStringLiteral("Unable to create backup file."),
+        ShowBox(this, kUpdaterTitle, QStringLiteral("Unable to create backup file."),
                 QMessageBox::Critical, QMessageBox::Ok);
         return RowResult::Stopped;
     case FileInstaller::Result::FileError:
-        ShowBox(this, QApplication::applicationDisplayName(), installer.Message(), QMessageBox::Critical, QMessageBox::Ok);
+        ShowBox(this, kUpdaterTitle, installer.Message(), QMessageBox::Critical, QMessageBox::Ok);
         return RowResult::Stopped;
     case FileInstaller::Result::DownloadFailed:
     case FileInstaller::Result::Cancelled:
@@ -346,13 +360,16 @@ void TMainForm::IdHTTP1WorkEnd()
 
 void TMainForm::FormClose(QCloseEvent* event)
 {
-    if (btn_Update->isEnabled()) {
+    if (m_ending) {
         event->accept();
-        if (m_env.requestQuit)
-            m_env.requestQuit();
         return;
     }
-    const QMessageBox::StandardButton answer = ShowBox(this, QApplication::applicationDisplayName(), CloseQuestionText(),
+    if (btn_Update->isEnabled()) {
+        event->accept();
+        EndProgram();
+        return;
+    }
+    const QMessageBox::StandardButton answer = ShowBox(this, kUpdaterTitle, CloseQuestionText(),
                                                        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         event->ignore();
@@ -361,8 +378,7 @@ void TMainForm::FormClose(QCloseEvent* event)
     event->accept();
     CancelRequested = true;
     if (!m_running) {
-        if (m_env.requestQuit)
-            m_env.requestQuit();
+        EndProgram();
         return;
     }
     // The transfer ends now, whether or not data is arriving; the run then stops, removes its

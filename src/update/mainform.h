@@ -93,6 +93,7 @@ private:
     void FillList(const Manifest& manifest);
     std::optional<Manifest> VerifiedRelease();
     void FinishRun();
+    void EndProgram();
     void Refuse(const QString& reason);
 
     Environment m_env;
@@ -104,6 +105,7 @@ private:
     bool m_activated = false;
     bool m_running = false;
     bool m_endWhenStopped = false;
+    bool m_ending = false;
 };
 
 // The picture on the left of the updater's window.

@@ -8,7 +8,6 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarkeld Update"));
     const QStringList args = QApplication::arguments();
     if (args.size() != 2) {
         std::fputs("usage: update-shot <file.png>\n", stderr);

@@ -123,6 +123,11 @@ TEST_F(UpdaterTest, CompleteRunReplacesEveryFileKeepsBackupsRecordsTheVersionAnd
     EXPECT_EQ(form->FileListView->topLevelItem(1)->text(1), QStringLiteral("2 KB"));
     EXPECT_EQ(form->PB_Whole->MaxValue(), 8) << "the last file announced its 8 bytes";
     EXPECT_EQ(server.RequestsFor("/update/Update.ini"), 0) << "the updater reads the manifest the check stored";
+
+    // Ending the program closes the window: no question about an unfinished download.
+    boxes.clear();
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 
 TEST_F(UpdaterTest, FailureOfTheSecondFileLeavesItAndTheThirdAsTheyWere)
@@ -224,7 +229,7 @@ TEST_F(UpdaterTest, ALinkInsideTheFolderCannotCarryAFileOut)
 {
     QTemporaryDir outside;
     QFile::link(outside.path(), folder.FilePath(QStringLiteral("plugins")));
-    Offer("2.0", {{QStringLiteral("plugins/evil.so"), "payload"}});
+    Offer("2.0", {{QStringLiteral("plugins/deeper/evil.so"), "payload"}});
     auto form = MakeForm();
     form->LoadFileList();
     form->RunUpdate();

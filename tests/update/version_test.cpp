@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace twinsift::update {
 namespace {
 
@@ -10,6 +12,11 @@ struct Case {
     const char* installed;
     int order;  // sign of CompareVersions(remote, installed)
 };
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << '"' << c.remote << "\" vs \"" << c.installed << '"';
+}
 
 class VersionOrder : public ::testing::TestWithParam<Case> {};
 
