@@ -29,7 +29,7 @@ crypto_generichash_state* State(unsigned char* area)
 DigestBuilder::DigestBuilder()
 {
     InitSodiumOnce();
-    crypto_generichash_init(State(m_state), nullptr, 0, 32);
+    crypto_generichash_init(State(m_state), nullptr, 0, sizeof(ContentDigest::bytes));
 }
 
 void DigestBuilder::Add(std::span<const std::byte> bytes)

@@ -9,10 +9,10 @@
 
 namespace twinsift {
 
-// A collision-proof fingerprint of a byte sequence: 256-bit BLAKE2b. Two files are called equal
-// only when their sizes and these digests are equal.
+// A collision-proof fingerprint of a byte sequence: 128-bit BLAKE2b (2^64 work to find any
+// collision). Two files are called equal only when their sizes and these digests are equal.
 struct ContentDigest {
-    std::array<std::uint8_t, 32> bytes{};
+    std::array<std::uint8_t, 16> bytes{};
     auto operator<=>(const ContentDigest&) const = default;
 };
 

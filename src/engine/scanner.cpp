@@ -45,8 +45,11 @@ private:
         while (auto entry = dir.Next()) {
             if (m_control.StopRequested())
                 return;
-            if (!m_seen.insert(entry->id).second)
-                continue;  // a hard link or a folder met before: never grouped with itself
+            // A hard link or a folder met before is passed over: no file is grouped with itself.
+            // A file of one name can only be met again through a folder met again.
+            const bool canRecur = (entry->attributes & Attr::Directory) != 0 || entry->links != 1;
+            if (canRecur && !m_seen.insert(entry->id).second)
+                continue;
             const std::string& n = entry->name;
             if (IsPlainEntryWord(entry->attributes)) {
                 full.assign(p).append(n);

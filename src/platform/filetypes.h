@@ -48,6 +48,7 @@ struct DirEntry {
     FileTime modified;
     FileTime created;  // birth time where the file system keeps it, else the last-write time
     FileId id;
+    std::uint32_t links = 1;  // names of the file; above 1 a file can be met twice (hard links)
 };
 
 }  // namespace twinsift

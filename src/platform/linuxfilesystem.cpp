@@ -123,11 +123,13 @@ private:
     {
         struct statx sx {};
         if (::statx(fd(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0)
+                    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME,
+                    &sx) != 0)
             return std::nullopt;  // gone since the listing was read
 
         DirEntry e;
         e.name = name;
+        e.links = sx.stx_nlink;
         e.id = FileId{DeviceOf(sx), sx.stx_ino};
         e.modified = ToFileTime(sx.stx_mtime);
         e.created = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime) : e.modified;
@@ -226,12 +228,10 @@ std::unique_ptr<FileReader> LinuxFileSystem::OpenFile(const std::string& path)
     Fd fd = OpenLongPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (!fd)
         return nullptr;
+    // O_NONBLOCK stays: it changes nothing for reading a regular file.
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
-    const int fl = ::fcntl(fd.get(), F_GETFL);
-    if (fl >= 0)
-        ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
     return std::make_unique<LinuxFileReader>(std::move(fd));
 }
 

@@ -32,6 +32,7 @@ public:
         std::int64_t failReadAfter = -1;    // a read error once this many bytes were read
         std::vector<std::shared_ptr<Node>> children;
         bool isFolder = false;
+        std::uint32_t links = 1;
     };
 
     FakeFileSystem() { m_root->isFolder = true; m_root->id = NextId(); }
@@ -62,6 +63,7 @@ public:
         const std::string name = n.name;
         n = *target;
         n.name = name;
+        n.links = ++target->links;
         return n;
     }
 
@@ -106,6 +108,7 @@ public:
             e.modified = child->modified;
             e.created = child->created;
             e.id = child->id;
+            e.links = child->links;
             dir->entries.push_back(e);
         }
         return dir;
