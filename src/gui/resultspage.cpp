@@ -14,9 +14,12 @@
 namespace twinsift {
 namespace {
 
-// The bands of the page, top to bottom.
+// The bands of the page, top to bottom. The list band is 10 pixels shorter than the 235 of the
+// original layout: warning, list, summary and actions add up to 342 there, more than the page's
+// 332, which cut the "Deleting : " line in half.
 constexpr int kListTop = 52;
-constexpr int kSummaryTop = kListTop + 235;
+constexpr int kListBand = 225;
+constexpr int kSummaryTop = kListTop + kListBand;
 constexpr int kActionsTop = kSummaryTop + 17;
 
 QLabel* ArialLabel(QWidget* parent, const QString& text, bool bold, int x, int y)
@@ -53,7 +56,7 @@ ResultsPage::ResultsPage(const ResultRowList& rows, QWidget* parent) : QWidget(p
 
     Model = new DuplicatesModel(rows, this);
     DuplicatesListView = new twinsift::DuplicatesListView(this);
-    DuplicatesListView->setGeometry(18, kListTop + 2, 681, 228);
+    DuplicatesListView->setGeometry(18, kListTop + 2, 681, kListBand - 7);
     DuplicatesListView->setModel(Model);
 
     ScanRoustLabel = ArialLabel(this, QString(), false, 16, kSummaryTop + 2);
@@ -80,7 +83,7 @@ void ResultsPage::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setPen(QColor(160, 196, 209));
     // The frame around the list, one pixel outside it.
-    painter.drawRect(QRect(16, kListTop, 684, 231));
+    painter.drawRect(QRect(16, kListTop, 684, kListBand - 4));
 }
 
 }  // namespace twinsift
