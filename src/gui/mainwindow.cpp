@@ -25,6 +25,8 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdlib>
@@ -105,7 +107,9 @@ void TFrm_Main::FormCreate()
     setWindowTitle(QStringLiteral("Tarkeld Twinsift"));
     setFixedSize(740, 520);
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
-    move(272, 251);
+    // Opens in the middle of the screen it will appear on, whatever that screen's size.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     BuildFrame();
     ApplyRoundedOutline(this);
 
