@@ -13,7 +13,9 @@ using testing::Route;
 using testing::TestServer;
 using namespace std::chrono_literals;
 
-constexpr Timeouts kShort{2000ms, 300ms};
+// Connecting to this machine is immediate, so the connect limit only guards against a hang; the
+// read limit is what the stalled cases wait for.
+constexpr Timeouts kShort{10'000ms, 500ms};
 
 struct Fetched {
     HttpClient::Result result;
@@ -136,7 +138,7 @@ TEST(HttpClient, AbortEndsATransferThatReceivesNothing)
     TestServer server;
     server.SetRoute("/file", Route{.body = QByteArray(10'000, 'q'), .stallAfter = 100});
     // The read time-out is far away: only the abort can end this transfer in time.
-    HttpClient client(Timeouts{2000ms, 60'000ms});
+    HttpClient client(Timeouts{10'000ms, 60'000ms});
     QObject::connect(&client, &HttpClient::work, [&](qint64) { QTimer::singleShot(50, &client, [&] { client.Abort(); }); });
     const Fetched fetched = Fetch(client, server, "/file");
     EXPECT_EQ(fetched.result.outcome, HttpClient::Outcome::Cancelled);

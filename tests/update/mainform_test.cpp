@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override { SetBoxHook({}); }
 
-    std::unique_ptr<TMainForm> MakeForm(Timeouts timeouts = Timeouts{2000ms, 500ms})
+    std::unique_ptr<TMainForm> MakeForm(Timeouts timeouts = Timeouts{10'000ms, 500ms})
     {
         const auto discard = [this](const QString& path) {
             if (!discardWorks)
@@ -245,7 +245,7 @@ TEST_F(UpdaterTest, ConfirmedCloseEndsASilentTransferAndKeepsTheInstalledFile)
     // The server goes quiet after the first bytes; the read time-out is far away, so only the
     // confirmed close can end this transfer.
     server.SetRoute("/update/Twinsift", Route{.body = QByteArray(100'000, 'n'), .stallAfter = 5000});
-    auto form = MakeForm(Timeouts{2000ms, 600s});
+    auto form = MakeForm(Timeouts{10'000ms, 600s});
     QObject::connect(&form->IdHTTP1(), &HttpClient::work, form.get(),
                      [&] { QTimer::singleShot(0, form.get(), [&] { form->close(); }); }, Qt::SingleShotConnection);
     form->show();

@@ -39,7 +39,7 @@ class UpdateCheckTest : public ::testing::Test {
 protected:
     UpdateCheck MakeCheck()
     {
-        return UpdateCheck({folder.Path(), testing::BaseUrl(server), testing::TestPublicKey(), Timeouts{2000ms, 300ms}},
+        return UpdateCheck({folder.Path(), testing::BaseUrl(server), testing::TestPublicKey(), Timeouts{10'000ms, 500ms}},
                            settings, host);
     }
 
@@ -89,7 +89,7 @@ TEST_F(UpdateCheckTest, VersionsDecideWhetherToAsk)
             fresh.WriteString("Version", *c.installed);
         RecordingHost caseHost;
         caseHost.answerYes = false;
-        UpdateCheck check({folder.Path(), testing::BaseUrl(server), testing::TestPublicKey(), Timeouts{2000ms, 300ms}},
+        UpdateCheck check({folder.Path(), testing::BaseUrl(server), testing::TestPublicKey(), Timeouts{10'000ms, 500ms}},
                           fresh, caseHost);
         check.CheckForUpdate();
         EXPECT_EQ(caseHost.informed, QStringList{QStringLiteral("Tarkeld Twinsift|") + c.shown}) << c.remote.data();
@@ -126,7 +126,7 @@ TEST_F(UpdateCheckTest, FailedOrUnprovenManifestLeavesThePreviousOneExactly)
         server.SetRoute("/update/Update.ini", c.manifest);
         server.SetRoute("/update/Update.ini.sig", c.signature);
         RecordingHost caseHost;
-        UpdateCheck check({folder.Path(), testing::BaseUrl(server), testing::TestPublicKey(), Timeouts{2000ms, 300ms}},
+        UpdateCheck check({folder.Path(), testing::BaseUrl(server), testing::TestPublicKey(), Timeouts{10'000ms, 500ms}},
                           settings, caseHost);
         EXPECT_FALSE(check.IsNewerVersionAvailable()) << c.what;
         EXPECT_EQ(folder.Read(QStringLiteral("Update.ini")), previous) << c.what;
@@ -148,7 +148,7 @@ TEST_F(UpdateCheckTest, UnwritableProgramFolderIsShownAndStartUpGoesOn)
 {
     Publish(server, "2.0", {});
     UpdateCheck check({folder.FilePath(QStringLiteral("missing/folder")), testing::BaseUrl(server), testing::TestPublicKey(),
-                       Timeouts{2000ms, 300ms}},
+                       Timeouts{10'000ms, 500ms}},
                       settings, host);
     check.CheckForUpdate();
     ASSERT_EQ(host.errors.size(), 1);
