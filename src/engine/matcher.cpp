@@ -508,8 +508,9 @@ private:
             reader->AdviseSequential();
             members.push_back(Member{f, std::move(reader), 0});
         }
-        const std::size_t block = static_cast<std::size_t>(
-            std::clamp<std::uint64_t>(kSideBySideBytes / std::max<std::size_t>(members.size(), 1), 64 * 1024, kBlockBytes));
+        const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(
+            size, std::clamp<std::uint64_t>(kSideBySideBytes / std::max<std::size_t>(members.size(), 1), 64 * 1024,
+                                            kBlockBytes)));
         std::vector<std::vector<std::byte>> buffers(members.size(), std::vector<std::byte>(block));
         std::uint64_t nextClass = 1;
         for (std::uint64_t offset = 0; offset < size; offset += block) {
