@@ -17,6 +17,7 @@
 #include "settingsstore.h"
 #include "startup.h"
 #include "startwindow.h"
+#include "updaterwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -239,5 +240,11 @@ int main(int argc, char* argv[])
         Pump(50);
         ok &= Save(&about, out + "/about.png");
     }
+
+    // The updater is a program of its own; its window is drawn part-way through an update.
+    const bool updater = update::RenderUpdaterWindowPng(out + "/updater.png");
+    if (updater)
+        std::printf("wrote %s\n", qPrintable(out + "/updater.png"));
+    ok &= updater;
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "mainform.h"
 
+#include "artresources.h"
 #include "desktop.h"
 #include "gauge.h"
 #include "releasenames.h"
@@ -106,7 +107,12 @@ TMainForm::TMainForm(Environment environment, QWidget* parent)
     Panel1->setGeometry(8, 8, 115, 229);
     Image1 = new QLabel(Panel1);
     Image1->setGeometry(Panel1->contentsRect());
-    Image1->setPixmap(UpdaterPicture(Image1->size()));
+    // The program's own picture when the pictures are built in; a drawn one otherwise.
+    twinsift::art::registerResources();
+    const QPixmap picture(QStringLiteral(":/images/updater.png"));
+    Image1->setPixmap(picture.isNull() ? UpdaterPicture(Image1->size())
+                                       : picture.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Image1->setAlignment(Qt::AlignCenter);
 
     FileListView = new QTreeWidget(this);
     FileListView->setGeometry(128, 8, 289, 161);
