@@ -50,7 +50,8 @@ constexpr std::uint64_t kTailBytes = 4096;
 constexpr std::uint64_t kWholeWithoutTail = 64 * 1024;  // up to this size, head then whole
 constexpr std::size_t kBlockBytes = 1 << 20;
 constexpr std::size_t kMaxSideBySide = 64;             // files compared side by side at most
-constexpr std::uint64_t kSideBySideBytes = 16 << 20;  // buffer space of one such comparison
+constexpr std::uint64_t kSideBySideBytes = 4 << 20;   // a worker's buffer space for them
+static_assert(kSideBySideBytes >= kMaxSideBySide * 64 * 1024, "every file of a set needs a block of 64 KiB");
 
 enum Stage : std::uint8_t { Head = 0, Tail = 1, Whole = 2, NoStage = 3 };
 
@@ -438,6 +439,7 @@ private:
     void WorkerLoop()
     {
         std::vector<std::byte> buffer(kBlockBytes);
+        std::vector<std::byte> arena;  // made at the first side-by-side comparison, then reused
         for (;;) {
             Job job{};
             {
@@ -450,7 +452,9 @@ private:
                 ++m_inFlight;
             }
             if (job.set) {
-                CompareWhole(*job.set, buffer);
+                if (arena.empty())
+                    arena.resize(kSideBySideBytes);
+                CompareWhole(*job.set, buffer, arena);
             } else {
                 ContentDigest key;
                 const HashOutcome outcome = ComputeKey(*job.file, job.stage, buffer, key);
@@ -469,7 +473,7 @@ private:
     // A file is set apart as soon as it differs; files that cannot be read through equal nothing.
     // Each resulting class gets a key of its own. Very large sets are digested one file at a time
     // instead, so that the open files and buffers stay bounded.
-    void CompareWhole(std::vector<File*>& set, std::vector<std::byte>& scratch)
+    void CompareWhole(std::vector<File*>& set, std::vector<std::byte>& scratch, std::vector<std::byte>& arena)
     {
         const std::uint64_t setId = m_nextSetId.fetch_add(1) + 1;
         auto classKey = [&](std::uint64_t cls) {
@@ -511,7 +515,7 @@ private:
         const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(
             size, std::clamp<std::uint64_t>(kSideBySideBytes / std::max<std::size_t>(members.size(), 1), 64 * 1024,
                                             kBlockBytes)));
-        std::vector<std::vector<std::byte>> buffers(members.size(), std::vector<std::byte>(block));
+        auto buffer = [&](std::size_t i) { return arena.data() + i * block; };
         std::uint64_t nextClass = 1;
         for (std::uint64_t offset = 0; offset < size; offset += block) {
             if (Abandoned())
@@ -530,14 +534,14 @@ private:
                 if (m.unreadable || population[m.cls] < 2)
                     continue;
                 anyShared = true;
-                if (!ReadFully(*m.reader, std::span(buffers[i].data(), length), offset)) {
+                if (!ReadFully(*m.reader, std::span(buffer(i), length), offset)) {
                     m.unreadable = true;
                     continue;
                 }
                 std::uint64_t found = 0;
                 for (std::size_t r = 0; r < representatives.size(); ++r) {
                     const auto [oldClass, rep] = representatives[r];
-                    if (oldClass == m.cls && std::memcmp(buffers[rep].data(), buffers[i].data(), length) == 0) {
+                    if (oldClass == m.cls && std::memcmp(buffer(rep), buffer(i), length) == 0) {
                         found = newClassOf[r];
                         break;
                     }
