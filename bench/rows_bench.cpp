@@ -60,11 +60,16 @@ int main()
         auto start = std::chrono::steady_clock::now();
         ResultRowsBuild build = BuildResultRows(groups, SortOrder{});
         const double first = MillisecondsSince(start);
+        // A column click rebuilds over the rows it replaces, as the window does.
         start = std::chrono::steady_clock::now();
-        build = BuildResultRows(groups, DuplicatesListViewColumnClick(SortOrder{}, 0));
+        build = BuildResultRows(groups, DuplicatesListViewColumnClick(SortOrder{}, 0), std::move(build.rows));
         const double byPath = MillisecondsSince(start);
-        std::printf("rows: 200000 groups, 1000000 files -> %zu rows: rebuild %.0f ms (modified), %.0f ms (path)\n",
-                    build.rows.size(), first, byPath);
+        start = std::chrono::steady_clock::now();
+        build = BuildResultRows(groups, DuplicatesListViewColumnClick(SortOrder{}, 2), std::move(build.rows));
+        const double byModified = MillisecondsSince(start);
+        std::printf("rows: 200000 groups, 1000000 files -> %zu rows: first build %.0f ms; rebuild on a column "
+                    "click %.0f ms (path), %.0f ms (modified)\n",
+                    build.rows.size(), first, byPath, byModified);
     }
     for (bool pathKey : {false, true}) {
         ScanGroupList groups = OneWorstCaseGroup(20000, pathKey);

@@ -39,20 +39,20 @@ int CompareBy(SortKey key, const TScanResultBye& a, const TScanResultBye& b)
     return 0;
 }
 
-// The selection pass, over any sequence of comparable keys: for each position, walk the rest
-// and swap in every key strictly better than the one held, the displaced key going where the
-// better one was. `better(x, y)` says x must come before y.
-template <typename Key, typename Better>
-void SelectionPass(std::vector<Key>& keys, std::vector<std::uint32_t>& order, Better better)
+// The selection pass over ranked files, each packed as rank << 32 | index: for each position,
+// walk the rest and swap in every rank strictly better than the one held, the displaced file
+// going where the better one was. The held file stays in a register for the whole walk.
+template <typename Better>
+void SelectionPass(std::vector<std::uint64_t>& files, Better better)
 {
-    const std::size_t n = keys.size();
+    const std::size_t n = files.size();
     for (std::size_t i = 0; i < n; ++i) {
+        std::uint64_t held = files[i];
         for (std::size_t j = i + 1; j < n; ++j) {
-            if (better(keys[j], keys[i])) {
-                std::swap(keys[i], keys[j]);
-                std::swap(order[i], order[j]);
-            }
+            if (better(files[j] >> 32, held >> 32))
+                std::swap(files[j], held);
         }
+        files[i] = held;
     }
 }
 
@@ -86,17 +86,18 @@ void SortItems(std::vector<TScanResultBye>& items, SortKey key, bool descending)
         rank[byKey[k]] = r;
     }
 
-    std::vector<std::uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
+    std::vector<std::uint64_t> files(n);
+    for (std::size_t k = 0; k < n; ++k)
+        files[k] = static_cast<std::uint64_t>(rank[k]) << 32 | k;
     if (descending)
-        SelectionPass(rank, order, [](std::uint32_t x, std::uint32_t y) { return x > y; });
+        SelectionPass(files, [](std::uint64_t x, std::uint64_t y) { return x > y; });
     else
-        SelectionPass(rank, order, [](std::uint32_t x, std::uint32_t y) { return x < y; });
+        SelectionPass(files, [](std::uint64_t x, std::uint64_t y) { return x < y; });
 
     std::vector<TScanResultBye> sorted;
     sorted.reserve(n);
-    for (const std::uint32_t from : order)
-        sorted.push_back(std::move(items[from]));
+    for (const std::uint64_t file : files)
+        sorted.push_back(std::move(items[file & 0xFFFFFFFFu]));
     items = std::move(sorted);
 }
 
@@ -118,39 +119,48 @@ std::string SummaryLine(std::int32_t groups, std::int32_t files)
     return text;
 }
 
-ResultRowsBuild BuildResultRows(ScanGroupList& groups, const SortOrder& order)
+ResultRowsBuild BuildResultRows(ScanGroupList& groups, const SortOrder& order, ResultRowList reuse)
 {
     SortGroupFiles(groups, order.SortColumn, order.SortDescending);
 
-    ResultRowsBuild build;
     std::size_t rowCount = 0;
     for (const TSearchStatBye& group : groups)
         if (group.Count > 1)
             rowCount += 1 + group.Items.size();
-    build.rows.reserve(rowCount);
 
+    // Every field of every row is assigned, so rows handed in for reuse come back exactly as new
+    // ones would; their strings keep their storage, which is what makes a re-order of a million
+    // rows cheap.
+    ResultRowsBuild build;
+    build.rows = std::move(reuse);
+    build.rows.resize(rowCount);
+    std::size_t at = 0;
     for (const TSearchStatBye& group : groups) {
         if (group.Count <= 1)
             continue;
         ++build.groups;
-        TSearchResult header;
+        TSearchResult& header = build.rows[at++];
+        header.Marked = false;
         header.Kind = 0;
-        header.Caption = group.FilePath + group.FileName;
+        header.Caption.assign(group.FilePath).append(group.FileName);
         header.Count = group.Count;
         header.GroupId = build.groups;
-        build.rows.push_back(std::move(header));
+        header.FileSize = 0;
+        header.Modified = 0;
+        header.Created = 0;
+        header.FullPath.clear();
         for (const TScanResultBye& item : group.Items) {
             ++build.files;
-            TSearchResult row;
+            TSearchResult& row = build.rows[at++];
+            row.Marked = false;
             row.Kind = 1;
-            row.Caption = group.FileName;
+            row.Caption.assign(group.FileName);
             row.Count = group.Count;
             row.GroupId = build.groups;
             row.FileSize = item.FileSize;
             row.Modified = item.Modified;
             row.Created = item.Created;
-            row.FullPath = item.FilePath + item.FileName;
-            build.rows.push_back(std::move(row));
+            row.FullPath.assign(item.FilePath).append(item.FileName);
         }
     }
     build.summary = SummaryLine(build.groups, build.files);

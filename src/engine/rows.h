@@ -38,8 +38,9 @@ struct ResultRowsBuild {
 };
 
 // Orders the groups' files, then flattens every group of two or more files into a header row
-// followed by its file rows. Every row comes back unmarked.
-ResultRowsBuild BuildResultRows(ScanGroupList& groups, const SortOrder& order);
+// followed by its file rows. Every row comes back unmarked. The rows of the previous build may be
+// handed in as `reuse`: their storage is used again, their contents are not.
+ResultRowsBuild BuildResultRows(ScanGroupList& groups, const SortOrder& order, ResultRowList reuse = {});
 
 // "%d duplicate groups found where %d files are contained within."
 std::string SummaryLine(std::int32_t groups, std::int32_t files);

@@ -367,7 +367,7 @@ void TFrm_Main::BuildResultRows()
 {
     // The list must never read a row that is gone: empty it before the rows change.
     Results->Model->SetItemCount(0);
-    ResultRowsBuild build = twinsift::BuildResultRows(ScanGroups, Order);
+    ResultRowsBuild build = twinsift::BuildResultRows(ScanGroups, Order, std::move(ResultRows));
     ResultRows = std::move(build.rows);
     Results->Model->SetItemCount(static_cast<int>(ResultRows.size()));
     Results->ScanRoustLabel->setText(QString::fromStdString(build.summary));

@@ -150,7 +150,9 @@ TEST(BuildResultRowsTest, OnlyGroupsOfTwoOrMoreGetNumberedRows)
 TEST(BuildResultRowsTest, NoDuplicatesGiveNoRows)
 {
     ScanGroupList groups{Group({File("/a/", "x.txt", 1)})};
-    const ResultRowsBuild build = BuildResultRows(groups, SortOrder{});
+    ResultRowList old(3);
+    old[0].Marked = true;
+    const ResultRowsBuild build = BuildResultRows(groups, SortOrder{}, std::move(old));
     EXPECT_TRUE(build.rows.empty());
     EXPECT_EQ(build.summary, "0 duplicate groups found where 0 files are contained within.");
 }
@@ -184,10 +186,18 @@ TEST(ColumnClickTest, ReorderingClearsMarks)
     ResultRowsBuild build = BuildResultRows(groups, SortOrder{});
     for (auto& row : build.rows)
         row.Marked = true;
-    build = BuildResultRows(groups, DuplicatesListViewColumnClick(SortOrder{}, 2));
+    // Rebuilt over the old rows, as the window does: nothing of them may show through.
+    const ResultRowsBuild fresh = BuildResultRows(groups, DuplicatesListViewColumnClick(SortOrder{}, 2));
+    build = BuildResultRows(groups, DuplicatesListViewColumnClick(SortOrder{}, 2), std::move(build.rows));
     for (const auto& row : build.rows)
         EXPECT_FALSE(row.Marked);
     EXPECT_EQ(build.rows[1].FullPath, "/a/x.txt");  // oldest first now
+    ASSERT_EQ(build.rows.size(), fresh.rows.size());
+    for (std::size_t i = 0; i < build.rows.size(); ++i) {
+        EXPECT_EQ(build.rows[i].FullPath, fresh.rows[i].FullPath);
+        EXPECT_EQ(build.rows[i].Caption, fresh.rows[i].Caption);
+        EXPECT_EQ(build.rows[i].FileSize, fresh.rows[i].FileSize);
+    }
 }
 
 }  // namespace
