@@ -4,6 +4,7 @@
 #   scripts/bench.sh            every benchmark
 #   scripts/bench.sh scan       one of them (names: see `benchmarks` below)
 #
+# rows: building and re-ordering the rows of a very large result.
 # scan: twinsift-cli against jdupes, rmlint and fdupes on three generated corpora, with the page
 # cache warm and, where the machine lets us, dropped. Prints per corpus the median wall time, the
 # CPU time and the peak memory of each tool, our wall time over each peer's, and whether every
@@ -113,8 +114,19 @@ bench_scan() {
   done
 }
 
+# rows: the duplicate list's rows built from 200,000 groups of 1,000,000 files, rebuilt on a
+# column click, and one group of 20,000 files ordered from the worst starting order.
+bench_rows() {
+  "$root/scripts/install-deps.sh"
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTWINSIFT_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build_dir" --target rows_bench >/dev/null
+  echo
+  echo "== result rows"
+  "$build_dir/bench/rows_bench"
+}
+
 # Every benchmark is a function bench_<name>; add new ones to this list.
-benchmarks=(scan)
+benchmarks=(rows scan)
 
 selected=("$@")
 ((${#selected[@]})) || selected=("${benchmarks[@]}")
