@@ -51,8 +51,8 @@ def reason(path, group=()):
 
 def main():
     ours = read_sets(sys.argv[1])
-    for spec in sys.argv[2:]:
-        tool, out = spec.split("=", 1)
+    for argument in sys.argv[2:]:
+        tool, out = argument.split("=", 1)
         their_groups = read_groups(out)
         group_of = {p: g for g in their_groups for p in g}
         theirs = set(group_of)
