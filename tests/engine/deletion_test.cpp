@@ -3,6 +3,7 @@
 #include "faketrash.h"
 #include "linuxfilesystem.h"
 #include "linuxtrash.h"
+#include "tempdir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace twinsift {
@@ -21,17 +20,8 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::ReadFile;
+using testing::WriteFile;
 
 // The tests run with TZ=UTC: local time is UTC, kept to the millisecond like the rows.
 TDateTime UtcDateTime(const FileTime& t)
@@ -50,17 +40,6 @@ TSearchResult Header(bool marked = false)
 
 class DeletionTest : public ::testing::Test {
 protected:
-    DeletionTest()
-    {
-        std::string pattern = (fs::temp_directory_path() / "twinsift-deletion-XXXXXX").string();
-        m_dir = ::mkdtemp(pattern.data());
-    }
-    ~DeletionTest() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
-
     // A file row for a file on disk, as the scan would have recorded it.
     TSearchResult FileRow(const fs::path& file, bool marked)
     {
@@ -80,7 +59,8 @@ protected:
         return ExecuteDeletion(PlanDeletion(rows), m_fs, trash, m_control, UtcDateTime);
     }
 
-    fs::path m_dir;
+    testing::TempDir m_tempDir;
+    fs::path m_dir = m_tempDir.Path();
     LinuxFileSystem m_fs;
     DeletionControl m_control;
 };
@@ -110,7 +90,7 @@ TEST_F(DeletionTest, FilesNoLongerAsScannedAreLeftAndReportedFailed)
     const Case cases[] = {
         {"unchanged", [](const fs::path&) {}, DeletionStatus::Succeeded, FailureReason::None, true},
         {"vanished", [](const fs::path& f) { fs::remove(f); }, DeletionStatus::Failed, FailureReason::Vanished, false},
-        {"grown", [](const fs::path& f) { WriteText(f, "content, and then some"); }, DeletionStatus::Failed,
+        {"grown", [](const fs::path& f) { WriteFile(f, "content, and then some"); }, DeletionStatus::Failed,
          FailureReason::Changed, false},
         {"touched",
          [](const fs::path& f) { fs::last_write_time(f, fs::last_write_time(f) - std::chrono::seconds(2)); },
@@ -128,7 +108,7 @@ TEST_F(DeletionTest, FilesNoLongerAsScannedAreLeftAndReportedFailed)
     ResultRowList rows = {Header()};
     for (const Case& c : cases) {
         const fs::path file = m_dir / c.name;
-        WriteText(file, "content");
+        WriteFile(file, "content");
         rows.push_back(FileRow(file, true));
         c.change(file);
     }
@@ -157,7 +137,7 @@ TEST_F(DeletionTest, StopFinishesTheFileInHandAndGoesNoFurther)
 {
     ResultRowList rows = {Header()};
     for (const char* name : {"one", "two", "three"}) {
-        WriteText(m_dir / name, name);
+        WriteFile(m_dir / name, name);
         rows.push_back(FileRow(m_dir / name, true));
     }
     FakeTrash trash;
@@ -189,7 +169,7 @@ TEST_F(DeletionTest, RealDeletionLandsInTheHomeTrashAndTouchesNothingUnmarked)
     const fs::path other = m_dir / "home/more/copy.txt";
     const fs::path gone = m_dir / "home/more/gone.txt";
     for (const auto& f : {keep, copy, other, gone})
-        WriteText(f, "same bytes");
+        WriteFile(f, "same bytes");
     const ResultRowList rows = {Header(true), FileRow(keep, false), FileRow(copy, true), FileRow(other, true),
                                 FileRow(gone, true)};
     fs::remove(gone);
@@ -201,14 +181,14 @@ TEST_F(DeletionTest, RealDeletionLandsInTheHomeTrashAndTouchesNothingUnmarked)
     EXPECT_EQ(report.lines[0].status, DeletionStatus::Succeeded);
     EXPECT_EQ(report.lines[1].status, DeletionStatus::Succeeded);
     EXPECT_EQ(report.lines[2].status, DeletionStatus::Failed);
-    EXPECT_EQ(ReadText(keep), "same bytes");
+    EXPECT_EQ(ReadFile(keep), "same bytes");
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_FALSE(fs::exists(other));
 
     const fs::path trashed = dataHome / "Trash/files/copy of keep.txt";
     EXPECT_EQ(report.lines[0].trashedPath, trashed.string());
-    EXPECT_EQ(ReadText(trashed), "same bytes");
-    EXPECT_THAT(ReadText(dataHome / "Trash/info/copy of keep.txt.trashinfo"),
+    EXPECT_EQ(ReadFile(trashed), "same bytes");
+    EXPECT_THAT(ReadFile(dataHome / "Trash/info/copy of keep.txt.trashinfo"),
                 HasSubstr("\nPath=" + trashformat::EscapePath(copy.string()) + "\nDeletionDate="));
     EXPECT_TRUE(fs::exists(dataHome / "Trash/info/copy.txt.trashinfo"));
 
@@ -252,8 +232,8 @@ TEST(DeletionReportTexts, CountsAndColours)
 
 TEST_F(DeletionTest, NothingMarkedTouchesNothing)
 {
-    WriteText(m_dir / "a", "x");
-    WriteText(m_dir / "b", "x");
+    WriteFile(m_dir / "a", "x");
+    WriteFile(m_dir / "b", "x");
     const ResultRowList rows = {Header(true), FileRow(m_dir / "a", false), FileRow(m_dir / "b", false)};
     FakeTrash trash;
     const DeletionReport report = Execute(rows, trash);

@@ -150,6 +150,20 @@ void Build(Case& c, unsigned seed)
                        folders[static_cast<std::size_t>(r.Pick(static_cast<int>(folders.size())))]);
 }
 
+// The counters the window reads must tell the groups of two or more files in `groups`.
+void ExpectCountersOf(const testing::ScanOutcome& out, const ScanGroupList& groups, unsigned seed)
+{
+    std::int64_t duplicateGroups = 0, files = 0;
+    for (const auto& g : groups) {
+        if (g.Count >= 2) {
+            ++duplicateGroups;
+            files += g.Count;
+        }
+    }
+    EXPECT_EQ(out.duplicateGroups, duplicateGroups) << "seed " << seed;
+    EXPECT_EQ(out.filesInDuplicateGroups, files) << "seed " << seed;
+}
+
 TEST(Differential, SameGroupsAsTheReferenceOnRandomTrees)
 {
     for (unsigned seed = 1; seed <= 400; ++seed) {
@@ -161,15 +175,7 @@ TEST(Differential, SameGroupsAsTheReferenceOnRandomTrees)
 
         const auto out = testing::RunScan(c.fs, c.criteria, c.roots);
         ExpectSameGroups(out.groups, reference.Result(), seed);
-        std::int64_t groups = 0, files = 0;
-        for (const auto& g : reference.Result()) {
-            if (g.Count >= 2) {
-                ++groups;
-                files += g.Count;
-            }
-        }
-        EXPECT_EQ(out.duplicateGroups, groups) << "seed " << seed;
-        EXPECT_EQ(out.filesInDuplicateGroups, files) << "seed " << seed;
+        ExpectCountersOf(out, reference.Result(), seed);
         if (HasFailure())
             return;
     }
@@ -198,15 +204,7 @@ TEST(Differential, AStoppedScanGivesTheGroupsOfAPrefixOfTheWalk)
             found = found || SameGroups(out.groups, snapshot);
         EXPECT_TRUE(found) << "seed " << seed << ": no prefix of the walk gives these groups";
         // The counters show the same prefix.
-        std::int64_t groups = 0, files = 0;
-        for (const auto& g : out.groups) {
-            if (g.Count >= 2) {
-                ++groups;
-                files += g.Count;
-            }
-        }
-        EXPECT_EQ(out.duplicateGroups, groups) << "seed " << seed;
-        EXPECT_EQ(out.filesInDuplicateGroups, files) << "seed " << seed;
+        ExpectCountersOf(out, out.groups, seed);
         if (HasFailure())
             return;
     }

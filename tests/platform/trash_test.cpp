@@ -1,6 +1,7 @@
 #include "linuxtrash.h"
 
 #include "linuxfilesystem.h"
+#include "tempdir.h"
 #include "trash.h"
 
 #include <gmock/gmock.h>
@@ -10,10 +11,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iomanip>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -25,17 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::MatchesRegex;
 
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::ReadFile;
+using testing::WriteFile;
 
 std::time_t ParseUtcStamp(const std::string& stamp)
 {
@@ -44,25 +34,6 @@ std::time_t ParseUtcStamp(const std::string& stamp)
     in >> std::get_time(&tm, "%Y-%m-%dT%H:%M:%S");
     return in.fail() ? std::time_t(-1) : ::timegm(&tm);
 }
-
-// A private folder in /tmp, gone with the test.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "twinsift-trash-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 class TrashTest : public ::testing::Test {
 protected:
@@ -75,8 +46,9 @@ protected:
 
     TrashOutcome Trash(const fs::path& file) { return m_trash.MoveToTrash(file.string(), StatusOf(file)); }
 
-    TempDir m_dir;
-    fs::path m_dataHome = m_dir.path() / "home/.local/share";
+    testing::TempDir m_tempDir;
+    fs::path m_dir = m_tempDir.Path();
+    fs::path m_dataHome = m_dir / "home/.local/share";
     fs::path m_homeTrash = m_dataHome / "Trash";
     LinuxFileSystem m_fs;
     LinuxTrash m_trash{m_dataHome.string()};
@@ -84,8 +56,8 @@ protected:
 
 TEST_F(TrashTest, HomeTrashHoldsTheFileAndItsInfo)
 {
-    const fs::path file = m_dir.path() / "home/Pictures/my photo é#1.jpg";
-    WriteText(file, "picture bytes");
+    const fs::path file = m_dir / "home/Pictures/my photo é#1.jpg";
+    WriteFile(file, "picture bytes");
 
     const std::time_t before = std::time(nullptr);
     const TrashOutcome outcome = Trash(file);
@@ -95,10 +67,10 @@ TEST_F(TrashTest, HomeTrashHoldsTheFileAndItsInfo)
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(outcome.trashedPath, (m_homeTrash / "files/my photo é#1.jpg").string());
     EXPECT_EQ(outcome.infoPath, (m_homeTrash / "info/my photo é#1.jpg.trashinfo").string());
-    EXPECT_EQ(ReadText(outcome.trashedPath), "picture bytes");
+    EXPECT_EQ(ReadFile(outcome.trashedPath), "picture bytes");
 
-    const std::string info = ReadText(outcome.infoPath);
-    const std::string escapedFolder = trashformat::EscapePath((m_dir.path() / "home/Pictures").string());
+    const std::string info = ReadFile(outcome.infoPath);
+    const std::string escapedFolder = trashformat::EscapePath((m_dir / "home/Pictures").string());
     std::smatch date;
     ASSERT_TRUE(std::regex_match(info, date,
                                  std::regex("\\[Trash Info\\]\nPath=" + escapedFolder +
@@ -114,16 +86,16 @@ TEST_F(TrashTest, HomeTrashHoldsTheFileAndItsInfo)
 TEST_F(TrashTest, NameClashesGetNumberedNamesAndNothingIsOverwritten)
 {
     // An older entry with its info, and a stray file in files/ that has none.
-    WriteText(m_homeTrash / "files/report.txt", "older");
-    WriteText(m_homeTrash / "info/report.txt.trashinfo", "[Trash Info]\nPath=/x/report.txt\nDeletionDate=2020-01-01T00:00:00\n");
-    WriteText(m_homeTrash / "files/notes", "stray");
+    WriteFile(m_homeTrash / "files/report.txt", "older");
+    WriteFile(m_homeTrash / "info/report.txt.trashinfo", "[Trash Info]\nPath=/x/report.txt\nDeletionDate=2020-01-01T00:00:00\n");
+    WriteFile(m_homeTrash / "files/notes", "stray");
 
-    const fs::path a = m_dir.path() / "home/a/report.txt";
-    const fs::path b = m_dir.path() / "home/b/report.txt";
-    const fs::path c = m_dir.path() / "home/c/notes";
-    WriteText(a, "a");
-    WriteText(b, "b");
-    WriteText(c, "c");
+    const fs::path a = m_dir / "home/a/report.txt";
+    const fs::path b = m_dir / "home/b/report.txt";
+    const fs::path c = m_dir / "home/c/notes";
+    WriteFile(a, "a");
+    WriteFile(b, "b");
+    WriteFile(c, "c");
 
     const TrashOutcome ta = Trash(a);
     const TrashOutcome tb = Trash(b);
@@ -132,10 +104,10 @@ TEST_F(TrashTest, NameClashesGetNumberedNamesAndNothingIsOverwritten)
     EXPECT_EQ(ta.trashedPath, (m_homeTrash / "files/report.2.txt").string());
     EXPECT_EQ(tb.trashedPath, (m_homeTrash / "files/report.3.txt").string());
     EXPECT_EQ(tc.trashedPath, (m_homeTrash / "files/notes.2").string());
-    EXPECT_EQ(ReadText(m_homeTrash / "files/report.txt"), "older");
-    EXPECT_EQ(ReadText(m_homeTrash / "files/notes"), "stray");
-    EXPECT_EQ(ReadText(tb.trashedPath), "b");
-    EXPECT_THAT(ReadText(tb.infoPath), ::testing::HasSubstr("/home/b/report.txt\n"));
+    EXPECT_EQ(ReadFile(m_homeTrash / "files/report.txt"), "older");
+    EXPECT_EQ(ReadFile(m_homeTrash / "files/notes"), "stray");
+    EXPECT_EQ(ReadFile(tb.trashedPath), "b");
+    EXPECT_THAT(ReadFile(tb.infoPath), ::testing::HasSubstr("/home/b/report.txt\n"));
     // The info claimed for the stray's name was given back when the rename refused it.
     EXPECT_FALSE(fs::exists(m_homeTrash / "info/notes.trashinfo"));
     EXPECT_TRUE(fs::exists(m_homeTrash / "info/notes.2.trashinfo"));
@@ -143,9 +115,9 @@ TEST_F(TrashTest, NameClashesGetNumberedNamesAndNothingIsOverwritten)
 
 TEST_F(TrashTest, FileThatIsNoLongerTheOneChosenStaysWhereItIs)
 {
-    const fs::path file = m_dir.path() / "home/data.bin";
-    const fs::path folder = m_dir.path() / "home/folder";
-    const fs::path link = m_dir.path() / "home/link.bin";
+    const fs::path file = m_dir / "home/data.bin";
+    const fs::path folder = m_dir / "home/folder";
+    const fs::path link = m_dir / "home/link.bin";
 
     struct Case {
         const char* what;
@@ -154,13 +126,13 @@ TEST_F(TrashTest, FileThatIsNoLongerTheOneChosenStaysWhereItIs)
     };
     const Case cases[] = {
         {"vanished", TrashResult::Vanished, [&] { fs::remove(file); }},
-        {"grown", TrashResult::Changed, [&] { WriteText(file, "longer content"); }},
+        {"grown", TrashResult::Changed, [&] { WriteFile(file, "longer content"); }},
         {"touched", TrashResult::Changed,
          [&] { fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(1)); }},
         {"replaced by a copy", TrashResult::Changed,
          [&] {
              const fs::path copy = file.string() + ".new";
-             WriteText(copy, "original");
+             WriteFile(copy, "original");
              fs::last_write_time(copy, fs::last_write_time(file));
              fs::rename(copy, file);
          }},
@@ -173,7 +145,7 @@ TEST_F(TrashTest, FileThatIsNoLongerTheOneChosenStaysWhereItIs)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(file);
-        WriteText(file, "original");
+        WriteFile(file, "original");
         const FileSystem::Status seen = StatusOf(file);
         c.change();
         EXPECT_EQ(m_trash.MoveToTrash(file.string(), seen).result, c.expected);
@@ -182,7 +154,7 @@ TEST_F(TrashTest, FileThatIsNoLongerTheOneChosenStaysWhereItIs)
     }
 
     // A link is never followed into trashing its target.
-    WriteText(folder / "target", "t");
+    WriteFile(folder / "target", "t");
     fs::create_symlink(folder / "target", link);
     EXPECT_EQ(Trash(link).result, TrashResult::NotRegularFile);
     EXPECT_TRUE(fs::exists(folder / "target"));
@@ -190,22 +162,22 @@ TEST_F(TrashTest, FileThatIsNoLongerTheOneChosenStaysWhereItIs)
 
 TEST_F(TrashTest, UnusableHomeTrashRefusesAndLeavesTheFile)
 {
-    const fs::path file = m_dir.path() / "home/keep.txt";
-    WriteText(file, "keep");
+    const fs::path file = m_dir / "home/keep.txt";
+    WriteFile(file, "keep");
 
     // A data folder that cannot be made: a file stands where a folder is needed.
-    WriteText(m_dir.path() / "blocked", "not a folder");
-    LinuxTrash blocked((m_dir.path() / "blocked/share").string());
+    WriteFile(m_dir / "blocked", "not a folder");
+    LinuxTrash blocked((m_dir / "blocked/share").string());
     EXPECT_EQ(blocked.MoveToTrash(file.string(), StatusOf(file)).result, TrashResult::NoTrashFolder);
-    EXPECT_EQ(ReadText(file), "keep");
+    EXPECT_EQ(ReadFile(file), "keep");
 
     // info/ as a link elsewhere could scatter the user's files: it is refused.
     fs::create_directories(m_homeTrash / "files");
-    fs::create_directories(m_dir.path() / "elsewhere");
-    fs::create_directory_symlink(m_dir.path() / "elsewhere", m_homeTrash / "info");
+    fs::create_directories(m_dir / "elsewhere");
+    fs::create_directory_symlink(m_dir / "elsewhere", m_homeTrash / "info");
     EXPECT_EQ(Trash(file).result, TrashResult::NoTrashFolder);
-    EXPECT_EQ(ReadText(file), "keep");
-    EXPECT_TRUE(fs::is_empty(m_dir.path() / "elsewhere"));
+    EXPECT_EQ(ReadFile(file), "keep");
+    EXPECT_TRUE(fs::is_empty(m_dir / "elsewhere"));
 }
 
 TEST(TrashFormat, PathsAreEscapedAsUrls)
@@ -281,7 +253,7 @@ protected:
             std::system(("umount -l '" + m_mount.string() + "'").c_str());
     }
 
-    fs::path m_mount = m_dir.path() / "disk";
+    fs::path m_mount = m_dir / "disk";
     std::string m_uid = std::to_string(::getuid());
     bool m_mounted = false;
 };
@@ -289,14 +261,14 @@ protected:
 TEST_F(OtherFileSystemTest, UsesTheUsersOwnTopDirTrashWithARelativePath)
 {
     const fs::path file = m_mount / "sub dir/x.bin";
-    WriteText(file, "on the disk");
+    WriteFile(file, "on the disk");
 
     const TrashOutcome outcome = Trash(file);
     ASSERT_TRUE(outcome.Trashed()) << outcome.systemError;
     const fs::path trash = m_mount / (".Trash-" + m_uid);
     EXPECT_EQ(outcome.trashedPath, (trash / "files/x.bin").string());
-    EXPECT_EQ(ReadText(trash / "files/x.bin"), "on the disk");
-    EXPECT_THAT(ReadText(trash / "info/x.bin.trashinfo"), MatchesRegex("\\[Trash Info\\]\nPath=sub%20dir/x\\.bin\nDeletionDate=.*\n"));
+    EXPECT_EQ(ReadFile(trash / "files/x.bin"), "on the disk");
+    EXPECT_THAT(ReadFile(trash / "info/x.bin.trashinfo"), MatchesRegex("\\[Trash Info\\]\nPath=sub%20dir/x\\.bin\nDeletionDate=.*\n"));
     EXPECT_EQ(fs::status(trash).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_FALSE(fs::exists(m_homeTrash / "files"));
 }
@@ -309,7 +281,7 @@ TEST_F(OtherFileSystemTest, SharedTrashIsUsedOnlyWhenStickyAndReal)
     // Not sticky: passed over for .Trash-$uid.
     fs::create_directory(shared);
     fs::permissions(shared, fs::perms::all);
-    WriteText(file, "y");
+    WriteFile(file, "y");
     EXPECT_THAT(Trash(file).trashedPath, ::testing::HasSubstr("/.Trash-" + m_uid + "/files/"));
     EXPECT_FALSE(fs::exists(shared / m_uid));
 
@@ -318,7 +290,7 @@ TEST_F(OtherFileSystemTest, SharedTrashIsUsedOnlyWhenStickyAndReal)
     fs::create_directory(m_mount / "real");
     fs::permissions(m_mount / "real", fs::perms::all | fs::perms::sticky_bit);
     fs::create_directory_symlink(m_mount / "real", shared);
-    WriteText(file, "y");
+    WriteFile(file, "y");
     EXPECT_THAT(Trash(file).trashedPath, ::testing::HasSubstr("/.Trash-" + m_uid + "/files/"));
     EXPECT_TRUE(fs::is_empty(m_mount / "real"));
 
@@ -326,22 +298,22 @@ TEST_F(OtherFileSystemTest, SharedTrashIsUsedOnlyWhenStickyAndReal)
     fs::remove(shared);
     fs::create_directory(shared);
     fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
-    WriteText(file, "y");
+    WriteFile(file, "y");
     const TrashOutcome outcome = Trash(file);
     ASSERT_TRUE(outcome.Trashed());
     EXPECT_EQ(outcome.trashedPath, (shared / m_uid / "files/y.bin").string());
-    EXPECT_THAT(ReadText(shared / m_uid / "info/y.bin.trashinfo"), ::testing::HasSubstr("\nPath=y.bin\n"));
+    EXPECT_THAT(ReadFile(shared / m_uid / "info/y.bin.trashinfo"), ::testing::HasSubstr("\nPath=y.bin\n"));
 }
 
 TEST_F(OtherFileSystemTest, NoUsableTrashThereLeavesTheFileAndNeverCopiesHome)
 {
     const fs::path file = m_mount / "z.bin";
-    WriteText(file, "z");
+    WriteFile(file, "z");
 
     // Something that is not a folder squats on the user's trash name.
-    WriteText(m_mount / (".Trash-" + m_uid), "squatter");
+    WriteFile(m_mount / (".Trash-" + m_uid), "squatter");
     EXPECT_EQ(Trash(file).result, TrashResult::NoTrashFolder);
-    EXPECT_EQ(ReadText(file), "z");
+    EXPECT_EQ(ReadFile(file), "z");
     EXPECT_FALSE(fs::exists(m_homeTrash / "files"));
 
     // A file system that turned read-only.
@@ -350,7 +322,7 @@ TEST_F(OtherFileSystemTest, NoUsableTrashThereLeavesTheFileAndNeverCopiesHome)
     ASSERT_EQ(std::system(("mount -o remount,ro '" + m_mount.string() + "'").c_str()), 0);
     const TrashOutcome outcome = m_trash.MoveToTrash(file.string(), seen);
     EXPECT_FALSE(outcome.Trashed());
-    EXPECT_EQ(ReadText(file), "z");
+    EXPECT_EQ(ReadFile(file), "z");
     EXPECT_FALSE(fs::exists(m_homeTrash / "files"));
 }
 

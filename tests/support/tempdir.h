@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -27,15 +28,15 @@ public:
     ~TempDir()
     {
         std::error_code ec;
-        // Give back every permission a test took away, or the removal would stop half-way.
+        // Give back every permission a test took away, or the removal would stop half-way. A
+        // folder is made writable as it is met, before the walk descends into it.
+        ::chmod(m_path.c_str(), 0700);
         for (auto it = std::filesystem::recursive_directory_iterator(
                  m_path, std::filesystem::directory_options::skip_permission_denied, ec);
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
             if (!it->is_symlink())
                 ::chmod(it->path().c_str(), 0700);
         }
-        ::chmod(m_path.c_str(), 0700);
-        MakeAllWritable(m_path);
         std::filesystem::remove_all(m_path, ec);
     }
     TempDir(const TempDir&) = delete;
@@ -82,17 +83,21 @@ public:
     }
 
 private:
-    static void MakeAllWritable(const std::string& root)
-    {
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory() && !it->is_symlink())
-                ::chmod(it->path().c_str(), 0700);
-        }
-    }
-
     std::string m_path;
 };
+
+// The whole content of a file, or "" when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Writes a file anywhere, making its missing folders.
+inline void WriteFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 }  // namespace twinsift::testing
