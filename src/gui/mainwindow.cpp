@@ -236,34 +236,38 @@ PageState TFrm_Main::CurrentPageState() const
     return state;
 }
 
-void TFrm_Main::ScanNowButtonMouseEnter(TImageEx* sender)
+namespace {
+
+// The highlighted picture of each image button; its normal picture has the same name with "1"
+// appended.
+QString HighlightedPictureOf(const TFrm_Main& window, const TImageEx* button)
 {
-    static const std::pair<TImageEx* TFrm_Main::*, const char*> hot[] = {
+    static const std::pair<TImageEx* TFrm_Main::*, const char*> pictures[] = {
         {&TFrm_Main::ScanNowButton, "ScanNowButton"}, {&TFrm_Main::BackButton, "BackButton"},
         {&TFrm_Main::StopButton, "StopButton"},       {&TFrm_Main::DeleteButton, "DeleteButton"},
         {&TFrm_Main::FinishButton, "FinishBtn"},      {&TFrm_Main::MinimizeBtn, "MinimizeBtn"},
         {&TFrm_Main::CloseBtn, "CloseBtn"},
     };
-    for (const auto& [member, picture] : hot)
-        if (this->*member == sender) {
-            LoadJpgResource(sender, QString::fromLatin1(picture), QStringLiteral("JPG"));
-            return;
-        }
+    for (const auto& [member, picture] : pictures)
+        if (window.*member == button)
+            return QString::fromLatin1(picture);
+    return {};
+}
+
+}  // namespace
+
+void TFrm_Main::ScanNowButtonMouseEnter(TImageEx* sender)
+{
+    const QString picture = HighlightedPictureOf(*this, sender);
+    if (!picture.isEmpty())
+        LoadJpgResource(sender, picture, QStringLiteral("JPG"));
 }
 
 void TFrm_Main::ScanNowButtonMouseLeave(TImageEx* sender)
 {
-    static const std::pair<TImageEx* TFrm_Main::*, const char*> normal[] = {
-        {&TFrm_Main::ScanNowButton, "ScanNowButton1"}, {&TFrm_Main::BackButton, "BackButton1"},
-        {&TFrm_Main::StopButton, "StopButton1"},       {&TFrm_Main::DeleteButton, "DeleteButton1"},
-        {&TFrm_Main::FinishButton, "FinishBtn1"},      {&TFrm_Main::MinimizeBtn, "MinimizeBtn1"},
-        {&TFrm_Main::CloseBtn, "CloseBtn1"},
-    };
-    for (const auto& [member, picture] : normal)
-        if (this->*member == sender) {
-            LoadJpgResource(sender, QString::fromLatin1(picture), QStringLiteral("JPG"));
-            return;
-        }
+    const QString picture = HighlightedPictureOf(*this, sender);
+    if (!picture.isEmpty())
+        LoadJpgResource(sender, picture + QLatin1Char('1'), QStringLiteral("JPG"));
 }
 
 bool TFrm_Main::eventFilter(QObject* watched, QEvent* event)
