@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace twinsift {
 
@@ -41,10 +42,12 @@ public:
         std::lock_guard lock(m_messageMutex);
         return m_message;
     }
-    void SetMessage(std::string text)
+    // Called for every entry of a walk: the text is copied into storage kept from the last
+    // call, so it allocates only when a longer path comes.
+    void SetMessage(std::string_view text)
     {
         std::lock_guard lock(m_messageMutex);
-        m_message = std::move(text);
+        m_message.assign(text);
     }
 
 private:
