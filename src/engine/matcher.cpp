@@ -49,6 +49,8 @@ constexpr std::uint64_t kHeadBytes = 4096;
 constexpr std::uint64_t kTailBytes = 4096;
 constexpr std::uint64_t kWholeWithoutTail = 64 * 1024;  // up to this size, head then whole
 constexpr std::size_t kBlockBytes = 1 << 20;
+constexpr std::uint64_t kAdviseFrom = 1 << 20;         // read-ahead hints for files this large
+constexpr std::size_t kMaxJobsAtOnce = 64;             // key jobs a worker takes in one go
 constexpr std::size_t kMaxSideBySide = 64;             // files compared side by side at most
 constexpr std::uint64_t kSideBySideBytes = 4 << 20;   // a worker's buffer space for them
 static_assert(kSideBySideBytes >= kMaxSideBySide * 64 * 1024, "every file of a set needs a block of 64 KiB");
@@ -77,43 +79,23 @@ public:
         : m_fs(fs), m_criteria(criteria), m_control(control)
     {
         const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < cores + 1; ++i)
+        m_workerCount = cores + 1;
+        for (unsigned i = 0; i < m_workerCount; ++i)
             m_workers.emplace_back([this] { WorkerLoop(); });
     }
 
     ~Impl() { StopWorkers(); }
 
-    void Offer(OfferedFile offered)
+    void Offer(std::vector<OfferedFile>& batch)
     {
-        std::lock_guard lock(m_mutex);
-        m_files.emplace_back();
-        File& f = m_files.back();
-        f.seq = m_nextSeq++;
-        f.size = offered.size;
-        f.folder = offered.folder;
-        f.name = std::move(offered.name);
-        f.modified = offered.modified;
-        f.created = offered.created;
-        f.mayStart = offered.mayStart;
-        if (!offered.comparable) {
-            // An empty file (or folder, or link) is never compared: it may only start a group
-            // that nothing will join.
-            f.decided = true;
-            if (f.mayStart)
-                StartGroup(f, nullptr);
+        if (batch.empty())
             return;
-        }
-        SizeClass& cls = m_classes[f.size];
-        f.cls = &cls;
-        cls.files.push_back(&f);
-        m_unpublished.push_back(&f);
-        if (cls.groupCount > 0) {
-            Request(f, Head);
-            for (File* first : cls.unindexedFirsts)
-                Request(*first, Head);
-        }
-        Advance(cls);
+        std::lock_guard lock(m_mutex);
+        for (OfferedFile& offered : batch)
+            Add(offered);
+        batch.clear();
         Publish();
+        WakeWorkers();
     }
 
     ScanGroupList Finish(GroupSelection selection)
@@ -149,37 +131,56 @@ public:
     }
 
 private:
-    struct Keys {
-        ContentDigest key[3];
-    };
     struct SizeClass;
+
+    // The keys of the later stages, which few files reach.
+    struct LaterKeys {
+        ContentDigest tail;
+        ContentDigest whole;
+    };
 
     struct File {
         std::uint64_t seq = 0;
         std::uint64_t size = 0;
-        const std::string* folder = nullptr;
+        const WalkedFolder* folder = nullptr;
         std::string name;
         FileTime modified;
         FileTime created;
-        bool mayStart = false;
         // The rest changes under m_mutex.
+        File* nextInGroup = nullptr;
+        SizeClass* cls = nullptr;
+        ContentDigest head;
+        std::unique_ptr<LaterKeys> later;
+        std::int32_t group = -1;
+        bool mayStart = false;
         bool decided = false;
         bool unreadable = false;
         std::uint8_t requested = 0;
         std::uint8_t done = 0;
-        std::int32_t group = -1;
-        SizeClass* cls = nullptr;
-        std::unique_ptr<Keys> keys;
 
         bool Has(Stage s) const { return (done & Bit(s)) != 0; }
-        const ContentDigest& Key(Stage s) const { return keys->key[s]; }
+        const ContentDigest& Key(Stage s) const { return s == Head ? head : s == Tail ? later->tail : later->whole; }
+        void SetKey(Stage s, const ContentDigest& key)
+        {
+            if (s == Head) {
+                head = key;
+                return;
+            }
+            if (!later)
+                later = std::make_unique<LaterKeys>();
+            (s == Tail ? later->tail : later->whole) = key;
+        }
     };
 
+    // Members are chained through File::nextInGroup in offer order, so a group of one (most of
+    // them) costs no allocation of its own.
     struct Group {
         File* first = nullptr;
-        std::vector<File*> members;  // in offer order, first included
+        File* last = nullptr;
         TDateTime firstModified = 0;
+        std::int32_t count = 1;
         std::int32_t published = 0;
+        std::int32_t nextSameHead = -1;  // the next group of this size whose first has the same head
     };
 
     // Files sharing a stage's key; the next stage is needed from the first one that may start a
@@ -192,7 +193,7 @@ private:
 
     // What a size needs once its files are hashed; most sizes never get that far.
     struct Keyed {
-        std::unordered_map<ContentDigest, std::vector<std::int32_t>, ContentDigestHash> groupsByHead;
+        std::unordered_map<ContentDigest, std::int32_t, ContentDigestHash> groupsByHead;  // first of a chain
         std::unordered_map<ContentDigest, Part, ContentDigestHash> parts[2];  // by head, by tail
     };
 
@@ -219,6 +220,37 @@ private:
 
     // ---- decisions (under m_mutex) ----
 
+    void Add(OfferedFile& offered)
+    {
+        m_files.emplace_back();
+        File& f = m_files.back();
+        f.seq = m_nextSeq++;
+        f.size = offered.size;
+        f.folder = offered.folder;
+        f.name = std::move(offered.name);
+        f.modified = offered.modified;
+        f.created = offered.created;
+        f.mayStart = offered.mayStart;
+        if (!offered.comparable) {
+            // An empty file (or folder, or link) is never compared: it may only start a group
+            // that nothing will join.
+            f.decided = true;
+            if (f.mayStart)
+                StartGroup(f, nullptr);
+            return;
+        }
+        SizeClass& cls = m_classes[f.size];
+        f.cls = &cls;
+        cls.files.push_back(&f);
+        m_unpublished.push_back(&f);
+        if (cls.groupCount > 0) {
+            Request(f, Head);
+            for (File* first : cls.unindexedFirsts)
+                Request(*first, Head);
+        }
+        Advance(cls);
+    }
+
     void Advance(SizeClass& cls)
     {
         while (cls.cursor < cls.files.size()) {
@@ -237,7 +269,9 @@ private:
             if (match >= 0) {
                 Group& g = m_groups[static_cast<std::size_t>(match)];
                 if (!m_criteria.sameDate || FileTimeToLocalDateTime(f.modified) == g.firstModified) {
-                    g.members.push_back(&f);
+                    g.last->nextInGroup = &f;
+                    g.last = &f;
+                    ++g.count;
                     f.group = match;
                 }
             } else if (f.mayStart) {
@@ -267,7 +301,10 @@ private:
         const auto it = cls.K().groupsByHead.find(f.Key(Head));
         if (it == cls.K().groupsByHead.end())
             return -1;
-        std::vector<std::int32_t> candidates = it->second;
+        std::vector<std::int32_t>& candidates = m_candidates;
+        candidates.clear();
+        for (std::int32_t g = it->second; g >= 0; g = m_groups[static_cast<std::size_t>(g)].nextSameHead)
+            candidates.push_back(g);
         for (Stage s = NextStage(Head, f.size); s != NoStage; s = NextStage(s, f.size)) {
             if (!f.Has(s) && !f.unreadable) {
                 Request(f, s);
@@ -297,20 +334,29 @@ private:
     void StartGroup(File& f, SizeClass* cls)
     {
         const auto index = static_cast<std::int32_t>(m_groups.size());
-        Group g;
+        Group& g = m_groups.emplace_back();
         g.first = &f;
-        g.members.push_back(&f);
+        g.last = &f;
         if (m_criteria.sameDate)
             g.firstModified = FileTimeToLocalDateTime(f.modified);
-        m_groups.push_back(std::move(g));
         f.group = index;
         if (!cls)
             return;
         ++cls->groupCount;
         if (f.Has(Head))
-            cls->K().groupsByHead[f.Key(Head)].push_back(index);
+            IndexByHead(*cls, index);
         else if (!f.unreadable)
             cls->unindexedFirsts.push_back(&f);
+    }
+
+    void IndexByHead(SizeClass& cls, std::int32_t index)
+    {
+        Group& g = m_groups[static_cast<std::size_t>(index)];
+        const auto [it, added] = cls.K().groupsByHead.try_emplace(g.first->head, index);
+        if (!added) {
+            g.nextSameHead = it->second;
+            it->second = index;
+        }
     }
 
     void Request(File& f, Stage s)
@@ -326,7 +372,18 @@ private:
             return;
         }
         m_jobs.push_back(Job{&f, s, nullptr});
-        m_jobReady.notify_one();
+    }
+
+    // Wakes as many idle workers as there is work for; called once the lock holder has queued
+    // what it had to queue.
+    void WakeWorkers()
+    {
+        if (m_idleWorkers == 0 || m_jobs.empty())
+            return;
+        if (m_jobs.size() > 1 && m_idleWorkers > 1)
+            m_jobReady.notify_all();
+        else
+            m_jobReady.notify_one();
     }
 
     void Record(File& f, Stage s, bool readable, const ContentDigest& key)
@@ -335,15 +392,13 @@ private:
         if (!readable) {
             f.unreadable = true;
         } else {
-            if (!f.keys)
-                f.keys = std::make_unique<Keys>();
-            f.keys->key[s] = key;
+            f.SetKey(s, key);
             f.done |= Bit(s);
             if (s == Head) {
                 const auto it = std::find(cls.unindexedFirsts.begin(), cls.unindexedFirsts.end(), &f);
                 if (it != cls.unindexedFirsts.end()) {
                     cls.unindexedFirsts.erase(it);
-                    cls.K().groupsByHead[key].push_back(f.group);
+                    IndexByHead(cls, f.group);
                 }
             }
             if (s != Whole && NextStage(s, f.size) != NoStage)
@@ -355,7 +410,6 @@ private:
                 cls.unindexedFirsts.erase(it);
         }
         Advance(cls);
-        Publish();
     }
 
     void Partition(SizeClass& cls, File& f, Stage s)
@@ -413,16 +467,17 @@ private:
         ScanGroupList out;
         for (const Group* g : order) {
             std::size_t count = 0;
-            while (count < g->members.size() && g->members[count]->seq < limit)
+            for (const File* f = g->first; f && f->seq < limit; f = f->nextInGroup)
                 ++count;
             if (selection == GroupSelection::DuplicatesOnly && count < 2)
                 continue;
             TSearchStatBye group;
-            for (std::size_t i = 0; i < count; ++i) {
-                const File& f = *g->members[i];
-                group.Items.push_back(TScanResultBye{f.name, *f.folder, f.size, FileTimeToLocalDateTime(f.modified),
-                                                     FileTimeToLocalDateTime(f.created)});
-            }
+            group.Items.reserve(count);
+            const File* f = g->first;
+            for (std::size_t i = 0; i < count; ++i, f = f->nextInGroup)
+                group.Items.push_back(TScanResultBye{f->name, f->folder->path, f->size,
+                                                     FileTimeToLocalDateTime(f->modified),
+                                                     FileTimeToLocalDateTime(f->created)});
             const TScanResultBye& first = group.Items.front();
             group.FileName = first.FileName;
             group.FilePath = first.FilePath;
@@ -440,31 +495,51 @@ private:
     {
         std::vector<std::byte> buffer(kBlockBytes);
         std::vector<std::byte> arena;  // made at the first side-by-side comparison, then reused
+        std::vector<Job> jobs;
+        struct Outcome {
+            HashOutcome outcome;
+            ContentDigest key;
+        };
+        std::vector<Outcome> outcomes;
         for (;;) {
-            Job job{};
+            jobs.clear();
             {
                 std::unique_lock lock(m_mutex);
+                ++m_idleWorkers;
                 m_jobReady.wait(lock, [&] { return m_shutdown || !m_jobs.empty(); });
+                --m_idleWorkers;
                 if (m_shutdown)
                     return;
-                job = m_jobs.front();
-                m_jobs.pop_front();
-                ++m_inFlight;
+                // A whole-content set alone; key jobs several at a time, a fair share of the
+                // queue, so the lock is taken twice per batch rather than twice per file.
+                const std::size_t share = std::clamp<std::size_t>(m_jobs.size() / m_workerCount, 1, kMaxJobsAtOnce);
+                do {
+                    jobs.push_back(std::move(m_jobs.front()));
+                    m_jobs.pop_front();
+                } while (!jobs.front().set && jobs.size() < share && !m_jobs.empty() && !m_jobs.front().set);
+                m_inFlight += static_cast<int>(jobs.size());
             }
-            if (job.set) {
+            if (jobs.front().set) {
                 if (arena.empty())
                     arena.resize(kSideBySideBytes);
-                CompareWhole(*job.set, buffer, arena);
+                CompareWhole(*jobs.front().set, buffer, arena);
             } else {
-                ContentDigest key;
-                const HashOutcome outcome = ComputeKey(*job.file, job.stage, buffer, key);
+                outcomes.clear();
+                for (const Job& job : jobs) {
+                    Outcome& o = outcomes.emplace_back();
+                    o.outcome = ComputeKey(*job.file, job.stage, buffer, o.key);
+                }
                 std::lock_guard lock(m_mutex);
-                if (outcome != HashOutcome::Cut)  // when cut, the file stays undecided
-                    Record(*job.file, job.stage, outcome == HashOutcome::Key, key);
+                for (std::size_t i = 0; i < jobs.size(); ++i)
+                    if (outcomes[i].outcome != HashOutcome::Cut)  // when cut, the file stays undecided
+                        Record(*jobs[i].file, jobs[i].stage, outcomes[i].outcome == HashOutcome::Key, outcomes[i].key);
             }
             std::lock_guard lock(m_mutex);
-            if (--m_inFlight == 0 && m_jobs.empty())
+            Publish();
+            m_inFlight -= static_cast<int>(jobs.size());
+            if (m_inFlight == 0 && m_jobs.empty())
                 m_decidedChanged.notify_all();
+            WakeWorkers();
         }
     }
 
@@ -490,6 +565,7 @@ private:
                 std::lock_guard lock(m_mutex);
                 if (outcome != HashOutcome::Cut)
                     Record(*f, Whole, outcome == HashOutcome::Key, key);
+                Publish();
             }
             return;
         }
@@ -503,13 +579,14 @@ private:
         for (File* f : set) {
             if (Abandoned())
                 return;
-            auto reader = m_fs.OpenFile(*f->folder + f->name);
+            auto reader = Open(*f);
             if (!reader) {
                 std::lock_guard lock(m_mutex);
                 Record(*f, Whole, false, {});
                 continue;
             }
-            reader->AdviseSequential();
+            if (size >= kAdviseFrom)
+                reader->AdviseSequential();
             members.push_back(Member{f, std::move(reader), 0});
         }
         const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(
@@ -582,36 +659,51 @@ private:
 
     bool Abandoned() const { return m_abandon.load(std::memory_order_relaxed) || m_control.StopRequested(); }
 
-    // The file's key at one stage: head = digest of the first 4 KiB; tail = digest of the head key
-    // and the last 4 KiB; whole = digest of the whole content, read to its end.
+    std::unique_ptr<FileReader> Open(const File& f)
+    {
+        return m_fs.OpenFileIn(f.folder->handle.get(), f.folder->path, f.name);
+    }
+
+    // The file's key at one stage: head = digest of the first 4 KiB (the whole content of a
+    // smaller file); tail = digest of the head key and the last 4 KiB; whole = digest of the whole
+    // content, read to its end.
     HashOutcome ComputeKey(const File& f, Stage s, std::vector<std::byte>& buffer, ContentDigest& key)
     {
         if (Abandoned())
             return HashOutcome::Cut;
-        auto reader = m_fs.OpenFile(*f.folder + f.name);
+        auto reader = Open(f);
         if (!reader)
             return HashOutcome::Unreadable;
         DigestBuilder builder;
         if (s == Head || s == Tail) {
             const std::uint64_t length = s == Head ? std::min(f.size, kHeadBytes) : kTailBytes;
             const std::uint64_t offset = s == Head ? 0 : f.size - kTailBytes;
-            std::span<std::byte> part(buffer.data(), static_cast<std::size_t>(length));
+            // A head that is the whole file is read one byte further: a file that grew since it
+            // was listed is not the content we sized. The read costs no extra call.
+            const bool whole = s == Head && f.size <= kHeadBytes;
+            const std::uint64_t want = whole ? length + 1 : length;
             std::uint64_t got = 0;
-            while (got < length) {
-                const std::ptrdiff_t n = reader->ReadAt(part.subspan(got), offset + got);
-                if (n <= 0)
+            while (got < want) {
+                const std::ptrdiff_t n = reader->ReadAt(
+                    std::span(buffer.data() + got, static_cast<std::size_t>(want - got)), offset + got);
+                if (n < 0)
                     return HashOutcome::Unreadable;
+                if (n == 0)
+                    break;
                 got += static_cast<std::uint64_t>(n);
             }
+            if (got != length)
+                return HashOutcome::Unreadable;  // shrank or grew since it was listed
             if (s == Tail) {
                 std::lock_guard lock(m_mutex);  // the head key is written under the lock
                 builder.Add(std::as_bytes(std::span(f.Key(Head).bytes)));
             }
-            builder.Add(part);
+            builder.Add(std::span(buffer.data(), static_cast<std::size_t>(length)));
             key = builder.Finish();
             return HashOutcome::Key;
         }
-        reader->AdviseSequential();
+        if (f.size >= kAdviseFrom)
+            reader->AdviseSequential();
         std::uint64_t total = 0;
         for (;;) {
             if (Abandoned())
@@ -656,10 +748,13 @@ private:
     std::condition_variable m_decidedChanged;
     std::deque<File> m_files;  // stable addresses
     std::unordered_map<std::uint64_t, SizeClass> m_classes;
-    std::vector<Group> m_groups;
+    std::deque<Group> m_groups;  // by index; a deque never copies them as it grows
     std::deque<File*> m_unpublished;
     std::deque<Job> m_jobs;
     int m_inFlight = 0;
+    int m_idleWorkers = 0;
+    unsigned m_workerCount = 0;
+    std::vector<std::int32_t> m_candidates;  // scratch for MatchExistingGroups
     std::vector<File*> m_deferredWhole;
     std::atomic<std::uint64_t> m_nextSetId{0};
     std::uint64_t m_nextSeq = 0;
@@ -675,9 +770,9 @@ ContentMatcher::ContentMatcher(FileSystem& fs, const ScanCriteria& criteria, Sca
 
 ContentMatcher::~ContentMatcher() = default;
 
-void ContentMatcher::Offer(OfferedFile file)
+void ContentMatcher::Offer(std::vector<OfferedFile>& files)
 {
-    m_impl->Offer(std::move(file));
+    m_impl->Offer(files);
 }
 
 ScanGroupList ContentMatcher::Finish(GroupSelection selection)

@@ -7,12 +7,19 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace twinsift {
 
+// A folder the walk listed.
+struct WalkedFolder {
+    std::string path;                      // full path, ending in '/'
+    std::unique_ptr<FolderHandle> handle;  // kept open for reading its files, when the file system can
+};
+
 // A file as the walk offers it to the matcher, in the walk's order.
 struct OfferedFile {
-    const std::string* folder = nullptr;  // ends in '/'; owned by the walk, alive until Finish
+    const WalkedFolder* folder = nullptr;  // owned by the walk, alive as long as the matcher
     std::string name;
     std::uint64_t size = 0;
     FileTime modified;
@@ -32,8 +39,9 @@ public:
     ContentMatcher(const ContentMatcher&) = delete;
     ContentMatcher& operator=(const ContentMatcher&) = delete;
 
-    // Called by the walk's thread only.
-    void Offer(OfferedFile file);
+    // Called by the walk's thread only, with files in the walk's order; takes them all and
+    // leaves `files` empty. Handing files over in batches keeps the workers' lock quiet.
+    void Offer(std::vector<OfferedFile>& files);
 
     // Waits until every offered file is decided (or the scan is stopped) and hands over the
     // groups in the order their first files were offered.

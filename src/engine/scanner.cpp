@@ -34,13 +34,26 @@ public:
             Walk(*dir, p);
     }
 
-    ScanGroupList Finish(GroupSelection selection) { return m_matcher.Finish(selection); }
+    ScanGroupList Finish(GroupSelection selection)
+    {
+        m_matcher.Offer(m_batch);
+        return m_matcher.Finish(selection);
+    }
 
 private:
+    static constexpr std::size_t kBatch = 256;  // files handed to the matcher at a time, at most
+
     void Walk(Directory& dir, const std::string& p)
     {
-        m_folders.push_back(p);
-        const std::string* folder = &m_folders.back();
+        m_folders.push_back(WalkedFolder{p, dir.KeepOpen()});
+        const WalkedFolder* folder = &m_folders.back();
+        WalkEntries(dir, p, folder);
+        // The folder's files go to the matcher once it is listed, so the counters keep moving.
+        m_matcher.Offer(m_batch);
+    }
+
+    void WalkEntries(Directory& dir, const std::string& p, const WalkedFolder* folder)
+    {
         std::string full;
         while (auto entry = dir.Next()) {
             if (m_control.StopRequested())
@@ -76,7 +89,9 @@ private:
             offered.size = entry->size;
             offered.modified = entry->modified;
             offered.created = entry->created;
-            m_matcher.Offer(std::move(offered));
+            m_batch.push_back(std::move(offered));
+            if (m_batch.size() >= kBatch)
+                m_matcher.Offer(m_batch);
         }
     }
 
@@ -85,7 +100,8 @@ private:
     ScanControl& m_control;
     const std::string m_systemFolder;
     std::unordered_set<FileId, FileIdHash> m_seen;
-    std::deque<std::string> m_folders;  // every folder walked; offered files point into it
+    std::deque<WalkedFolder> m_folders;  // every folder walked; offered files point into it
+    std::vector<OfferedFile> m_batch;    // offered files not yet handed to the matcher
     ContentMatcher m_matcher;
 };
 

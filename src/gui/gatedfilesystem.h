@@ -34,6 +34,11 @@ public:
         return m_inner.OpenDirectory(parent, name, path);
     }
     std::unique_ptr<FileReader> OpenFile(const std::string& path) override { return m_inner.OpenFile(path); }
+    std::unique_ptr<FileReader> OpenFileIn(const FolderHandle* folder, const std::string& folderPath,
+                                           const std::string& name) override
+    {
+        return m_inner.OpenFileIn(folder, folderPath, name);
+    }
     bool FolderExists(const std::string& path) override { return m_inner.FolderExists(path); }
     std::optional<Status> StatFile(const std::string& path) override { return m_inner.StatFile(path); }
     std::string SystemFolder() override { return m_inner.SystemFolder(); }

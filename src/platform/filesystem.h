@@ -11,6 +11,13 @@
 
 namespace twinsift {
 
+// A folder kept open after its listing, so that files in it can be opened by name alone, without
+// the kernel looking up every folder of their path again.
+class FolderHandle {
+public:
+    virtual ~FolderHandle() = default;
+};
+
 // An open folder being listed. Entries come in the order the file system returns them. The
 // Linux listing leaves out "." and ".." (the walk passes them over anyway); a fake may list them.
 class Directory {
@@ -18,6 +25,9 @@ public:
     virtual ~Directory() = default;
     // The next entry, or nothing at the end of the listing (or on a read error).
     virtual std::optional<DirEntry> Next() = 0;
+    // Keeps the folder open for FileSystem::OpenFileIn after this listing is gone; nothing when
+    // the file system keeps no handles, or already keeps as many as it can afford.
+    virtual std::unique_ptr<FolderHandle> KeepOpen() { return nullptr; }
 };
 
 // A file open for reading.
@@ -49,6 +59,15 @@ public:
     // Opens a file for reading by its full path, with no length limit; nothing when it cannot
     // be opened or is not a regular file.
     virtual std::unique_ptr<FileReader> OpenFile(const std::string& path) = 0;
+
+    // Opens the file `name` of a folder, through its handle when there is one (which must come
+    // from this file system), else by the full path `folderPath` + `name`. Same results as
+    // OpenFile.
+    virtual std::unique_ptr<FileReader> OpenFileIn(const FolderHandle* /*folder*/, const std::string& folderPath,
+                                                   const std::string& name)
+    {
+        return OpenFile(folderPath + name);
+    }
 
     // Whether the path names an existing folder (links followed).
     virtual bool FolderExists(const std::string& path) = 0;

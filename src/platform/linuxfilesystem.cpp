@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <utility>
 
 namespace twinsift {
@@ -51,14 +52,47 @@ Fd OpenLongPath(const std::string& path, int flags)
     return {};
 }
 
+// A listed folder's descriptor, shared by its listing and the handle that keeps it open; each
+// handle counts against the file system's budget while it lives.
+class LinuxFolderHandle final : public FolderHandle {
+public:
+    LinuxFolderHandle(std::shared_ptr<const Fd> fd, std::shared_ptr<std::atomic<int>> kept)
+        : m_fd(std::move(fd)), m_kept(std::move(kept))
+    {
+    }
+    ~LinuxFolderHandle() override { m_kept->fetch_sub(1, std::memory_order_relaxed); }
+    LinuxFolderHandle(const LinuxFolderHandle&) = delete;
+    LinuxFolderHandle& operator=(const LinuxFolderHandle&) = delete;
+
+    int fd() const { return m_fd->get(); }
+
+private:
+    std::shared_ptr<const Fd> m_fd;
+    std::shared_ptr<std::atomic<int>> m_kept;
+};
+
 // Lists one folder. The names are read in one go with getdents64 into a compact buffer, so a
 // deep walk holds one descriptor and the names per level, not a libc stream buffer; each entry
 // costs one statx when it is handed out.
 class LinuxDirectory final : public Directory {
 public:
-    LinuxDirectory(Fd fd, std::uint64_t device) : m_fd(std::move(fd)), m_device(device) { ReadNames(); }
+    LinuxDirectory(Fd fd, std::uint64_t device, std::shared_ptr<std::atomic<int>> kept, int keepLimit)
+        : m_fd(std::make_shared<const Fd>(std::move(fd))), m_device(device), m_kept(std::move(kept)),
+          m_keepLimit(keepLimit)
+    {
+        ReadNames();
+    }
 
-    int fd() const { return m_fd.get(); }
+    int fd() const { return m_fd->get(); }
+
+    std::unique_ptr<FolderHandle> KeepOpen() override
+    {
+        if (m_kept->fetch_add(1, std::memory_order_relaxed) >= m_keepLimit) {
+            m_kept->fetch_sub(1, std::memory_order_relaxed);
+            return nullptr;
+        }
+        return std::make_unique<LinuxFolderHandle>(m_fd, m_kept);
+    }
 
     std::optional<DirEntry> Next() override
     {
@@ -76,7 +110,7 @@ private:
     {
         alignas(8) char buffer[64 * 1024];
         for (;;) {
-            const ssize_t n = ::getdents64(m_fd.get(), buffer, sizeof buffer);
+            const ssize_t n = ::getdents64(fd(), buffer, sizeof buffer);
             if (n <= 0)
                 break;  // the end, or a read error: what was read so far is the listing
             for (ssize_t pos = 0; pos < n;) {
@@ -126,8 +160,10 @@ private:
         return e;
     }
 
-    Fd m_fd;
+    std::shared_ptr<const Fd> m_fd;
     std::uint64_t m_device;
+    std::shared_ptr<std::atomic<int>> m_kept;
+    int m_keepLimit;
     std::string m_names;  // the entries' names, each ended by a zero byte
     std::size_t m_next = 0;
 };
@@ -161,6 +197,22 @@ private:
     Fd m_fd;
 };
 
+// A reader for a file just opened, or nothing when it is not a regular file.
+std::unique_ptr<FileReader> RegularFileReader(Fd fd)
+{
+    if (!fd)
+        return nullptr;
+    // O_NONBLOCK stays: it changes nothing for reading a regular file.
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    return std::make_unique<LinuxFileReader>(std::move(fd));
+}
+
+// O_NONBLOCK: should a FIFO have taken a file's place since the listing, opening it must not
+// wait for a writer. The type is checked right after, on the open descriptor.
+constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+
 }  // namespace
 
 LinuxFileSystem::LinuxFileSystem()
@@ -171,6 +223,8 @@ LinuxFileSystem::LinuxFileSystem()
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0)
+        m_keepLimit = static_cast<int>(std::min<rlim_t>(limit.rlim_cur / 2, 1 << 20));
 }
 
 std::unique_ptr<Directory> LinuxFileSystem::OpenDirectory(const Directory* parent, std::string_view name,
@@ -189,21 +243,20 @@ std::unique_ptr<Directory> LinuxFileSystem::OpenDirectory(const Directory* paren
     struct statx sx {};
     if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_INO, &sx) != 0)
         return nullptr;
-    return std::make_unique<LinuxDirectory>(std::move(fd), DeviceOf(sx));
+    return std::make_unique<LinuxDirectory>(std::move(fd), DeviceOf(sx), m_keptFolders, m_keepLimit);
 }
 
 std::unique_ptr<FileReader> LinuxFileSystem::OpenFile(const std::string& path)
 {
-    // O_NONBLOCK: should a FIFO have taken the file's place since the listing, opening it must
-    // not wait for a writer. The type is checked right after, on the open descriptor.
-    Fd fd = OpenLongPath(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (!fd)
-        return nullptr;
-    // O_NONBLOCK stays: it changes nothing for reading a regular file.
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
-    return std::make_unique<LinuxFileReader>(std::move(fd));
+    return RegularFileReader(OpenLongPath(path, kReadFlags));
+}
+
+std::unique_ptr<FileReader> LinuxFileSystem::OpenFileIn(const FolderHandle* folder, const std::string& folderPath,
+                                                        const std::string& name)
+{
+    if (const auto* handle = dynamic_cast<const LinuxFolderHandle*>(folder))
+        return RegularFileReader(Fd(::openat(handle->fd(), name.c_str(), kReadFlags | O_CLOEXEC)));
+    return OpenFile(folderPath + name);
 }
 
 bool LinuxFileSystem::FolderExists(const std::string& path)

@@ -2,6 +2,9 @@
 
 #include "filesystem.h"
 
+#include <atomic>
+#include <memory>
+
 namespace twinsift {
 
 // The file system of the running Linux machine.
@@ -19,9 +22,17 @@ public:
     std::unique_ptr<Directory> OpenDirectory(const Directory* parent, std::string_view name,
                                              const std::string& path) override;
     std::unique_ptr<FileReader> OpenFile(const std::string& path) override;
+    std::unique_ptr<FileReader> OpenFileIn(const FolderHandle* folder, const std::string& folderPath,
+                                           const std::string& name) override;
     bool FolderExists(const std::string& path) override;
     std::optional<Status> StatFile(const std::string& path) override;
     std::string SystemFolder() override;
+
+private:
+    // Folders kept open for OpenFileIn: at most half the descriptors the process may hold, so
+    // the walk and the readers always have room.
+    std::shared_ptr<std::atomic<int>> m_keptFolders = std::make_shared<std::atomic<int>>(0);
+    int m_keepLimit = 0;
 };
 
 }  // namespace twinsift
