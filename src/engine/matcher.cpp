@@ -71,6 +71,32 @@ std::uint8_t Bit(Stage s)
     return static_cast<std::uint8_t>(1u << s);
 }
 
+// Names kept side by side in large blocks, each ended by a zero byte: no allocation per name.
+class NameStore {
+public:
+    const char* Add(const std::string& name)
+    {
+        const std::size_t need = name.size() + 1;
+        if (m_free < need) {
+            const std::size_t size = std::max(kBlock, need);
+            m_blocks.push_back(std::make_unique<char[]>(size));
+            m_next = m_blocks.back().get();
+            m_free = size;
+        }
+        char* at = m_next;
+        std::memcpy(at, name.c_str(), need);
+        m_next += need;
+        m_free -= need;
+        return at;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_next = nullptr;
+    std::size_t m_free = 0;
+};
+
 }  // namespace
 
 class ContentMatcher::Impl {
@@ -127,6 +153,10 @@ public:
         StopWorkers();
         std::lock_guard lock(m_mutex);
         const std::uint64_t limit = m_unpublished.empty() ? m_nextSeq : m_unpublished.front()->seq;
+        // Every decision is made: the indexes by size and key go before the groups are built.
+        decltype(m_classes)().swap(m_classes);
+        decltype(m_unpublished)().swap(m_unpublished);
+        decltype(m_jobs)().swap(m_jobs);
         return BuildGroups(limit, selection);
     }
 
@@ -139,16 +169,20 @@ private:
         ContentDigest whole;
     };
 
+    // One offered file. There may be millions, so the record is kept small: the name lives in
+    // m_names, the times are packed, and keys past the head are allocated for the few files
+    // that reach them.
     struct File {
         std::uint64_t seq = 0;
         std::uint64_t size = 0;
         const WalkedFolder* folder = nullptr;
-        std::string name;
-        FileTime modified;
-        FileTime created;
+        const char* name = nullptr;  // in m_names, zero-terminated
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t createdSeconds = 0;
+        std::int32_t modifiedNanoseconds = 0;
+        std::int32_t createdNanoseconds = 0;
         // The rest changes under m_mutex.
         File* nextInGroup = nullptr;
-        SizeClass* cls = nullptr;
         ContentDigest head;
         std::unique_ptr<LaterKeys> later;
         std::int32_t group = -1;
@@ -158,6 +192,8 @@ private:
         std::uint8_t requested = 0;
         std::uint8_t done = 0;
 
+        FileTime Modified() const { return FileTime{modifiedSeconds, modifiedNanoseconds}; }
+        FileTime Created() const { return FileTime{createdSeconds, createdNanoseconds}; }
         bool Has(Stage s) const { return (done & Bit(s)) != 0; }
         const ContentDigest& Key(Stage s) const { return s == Head ? head : s == Tail ? later->tail : later->whole; }
         void SetKey(Stage s, const ContentDigest& key)
@@ -227,9 +263,11 @@ private:
         f.seq = m_nextSeq++;
         f.size = offered.size;
         f.folder = offered.folder;
-        f.name = std::move(offered.name);
-        f.modified = offered.modified;
-        f.created = offered.created;
+        f.name = m_names.Add(offered.name);
+        f.modifiedSeconds = offered.modified.seconds;
+        f.modifiedNanoseconds = offered.modified.nanoseconds;
+        f.createdSeconds = offered.created.seconds;
+        f.createdNanoseconds = offered.created.nanoseconds;
         f.mayStart = offered.mayStart;
         if (!offered.comparable) {
             // An empty file (or folder, or link) is never compared: it may only start a group
@@ -240,7 +278,6 @@ private:
             return;
         }
         SizeClass& cls = m_classes[f.size];
-        f.cls = &cls;
         cls.files.push_back(&f);
         m_unpublished.push_back(&f);
         if (cls.groupCount > 0) {
@@ -268,7 +305,7 @@ private:
                 return;
             if (match >= 0) {
                 Group& g = m_groups[static_cast<std::size_t>(match)];
-                if (!m_criteria.sameDate || FileTimeToLocalDateTime(f.modified) == g.firstModified) {
+                if (!m_criteria.sameDate || FileTimeToLocalDateTime(f.Modified()) == g.firstModified) {
                     g.last->nextInGroup = &f;
                     g.last = &f;
                     ++g.count;
@@ -338,7 +375,7 @@ private:
         g.first = &f;
         g.last = &f;
         if (m_criteria.sameDate)
-            g.firstModified = FileTimeToLocalDateTime(f.modified);
+            g.firstModified = FileTimeToLocalDateTime(f.Modified());
         f.group = index;
         if (!cls)
             return;
@@ -388,7 +425,7 @@ private:
 
     void Record(File& f, Stage s, bool readable, const ContentDigest& key)
     {
-        SizeClass& cls = *f.cls;
+        SizeClass& cls = m_classes.find(f.size)->second;
         if (!readable) {
             f.unreadable = true;
         } else {
@@ -476,8 +513,8 @@ private:
             const File* f = g->first;
             for (std::size_t i = 0; i < count; ++i, f = f->nextInGroup)
                 group.Items.push_back(TScanResultBye{f->name, f->folder->path, f->size,
-                                                     FileTimeToLocalDateTime(f->modified),
-                                                     FileTimeToLocalDateTime(f->created)});
+                                                     FileTimeToLocalDateTime(f->Modified()),
+                                                     FileTimeToLocalDateTime(f->Created())});
             const TScanResultBye& first = group.Items.front();
             group.FileName = first.FileName;
             group.FilePath = first.FilePath;
@@ -493,8 +530,9 @@ private:
 
     void WorkerLoop()
     {
-        std::vector<std::byte> buffer(kBlockBytes);
-        std::vector<std::byte> arena;  // made at the first side-by-side comparison, then reused
+        // Both grow to what the work needs, so a scan of small files never holds large buffers.
+        std::vector<std::byte> buffer(kHeadBytes + 1);
+        std::vector<std::byte> arena;  // for side-by-side comparisons
         std::vector<Job> jobs;
         struct Outcome {
             HashOutcome outcome;
@@ -520,8 +558,6 @@ private:
                 m_inFlight += static_cast<int>(jobs.size());
             }
             if (jobs.front().set) {
-                if (arena.empty())
-                    arena.resize(kSideBySideBytes);
                 CompareWhole(*jobs.front().set, buffer, arena);
             } else {
                 outcomes.clear();
@@ -592,6 +628,8 @@ private:
         const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(
             size, std::clamp<std::uint64_t>(kSideBySideBytes / std::max<std::size_t>(members.size(), 1), 64 * 1024,
                                             kBlockBytes)));
+        if (arena.size() < members.size() * block)
+            arena.resize(members.size() * block);
         auto buffer = [&](std::size_t i) { return arena.data() + i * block; };
         std::uint64_t nextClass = 1;
         for (std::uint64_t offset = 0; offset < size; offset += block) {
@@ -704,6 +742,8 @@ private:
         }
         if (f.size >= kAdviseFrom)
             reader->AdviseSequential();
+        if (buffer.size() < kBlockBytes)
+            buffer.resize(kBlockBytes);
         std::uint64_t total = 0;
         for (;;) {
             if (Abandoned())
@@ -747,6 +787,7 @@ private:
     std::condition_variable m_jobReady;
     std::condition_variable m_decidedChanged;
     std::deque<File> m_files;  // stable addresses
+    NameStore m_names;
     std::unordered_map<std::uint64_t, SizeClass> m_classes;
     std::deque<Group> m_groups;  // by index; a deque never copies them as it grows
     std::deque<File*> m_unpublished;

@@ -35,7 +35,7 @@ public:
     }
     std::unique_ptr<FileReader> OpenFile(const std::string& path) override { return m_inner.OpenFile(path); }
     std::unique_ptr<FileReader> OpenFileIn(const FolderHandle* folder, const std::string& folderPath,
-                                           const std::string& name) override
+                                           const char* name) override
     {
         return m_inner.OpenFileIn(folder, folderPath, name);
     }

@@ -60,11 +60,11 @@ public:
     // be opened or is not a regular file.
     virtual std::unique_ptr<FileReader> OpenFile(const std::string& path) = 0;
 
-    // Opens the file `name` of a folder, through its handle when there is one (which must come
-    // from this file system), else by the full path `folderPath` + `name`. Same results as
-    // OpenFile.
+    // Opens the file `name` (zero-terminated) of a folder, through its handle when there is one
+    // (which must come from this file system), else by the full path `folderPath` + `name`. Same
+    // results as OpenFile.
     virtual std::unique_ptr<FileReader> OpenFileIn(const FolderHandle* /*folder*/, const std::string& folderPath,
-                                                   const std::string& name)
+                                                   const char* name)
     {
         return OpenFile(folderPath + name);
     }

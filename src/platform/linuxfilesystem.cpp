@@ -252,10 +252,10 @@ std::unique_ptr<FileReader> LinuxFileSystem::OpenFile(const std::string& path)
 }
 
 std::unique_ptr<FileReader> LinuxFileSystem::OpenFileIn(const FolderHandle* folder, const std::string& folderPath,
-                                                        const std::string& name)
+                                                        const char* name)
 {
     if (const auto* handle = dynamic_cast<const LinuxFolderHandle*>(folder))
-        return RegularFileReader(Fd(::openat(handle->fd(), name.c_str(), kReadFlags | O_CLOEXEC)));
+        return RegularFileReader(Fd(::openat(handle->fd(), name, kReadFlags | O_CLOEXEC)));
     return OpenFile(folderPath + name);
 }
 

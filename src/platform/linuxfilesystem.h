@@ -23,7 +23,7 @@ public:
                                              const std::string& path) override;
     std::unique_ptr<FileReader> OpenFile(const std::string& path) override;
     std::unique_ptr<FileReader> OpenFileIn(const FolderHandle* folder, const std::string& folderPath,
-                                           const std::string& name) override;
+                                           const char* name) override;
     bool FolderExists(const std::string& path) override;
     std::optional<Status> StatFile(const std::string& path) override;
     std::string SystemFolder() override;
