@@ -2,6 +2,7 @@
 #include "drives.h"
 #include "linuxfilesystem.h"
 #include "linuxtrash.h"
+#include "memorytuning.h"
 #include "platformservices.h"
 #include "settingsstore.h"
 #include "startup.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char* argv[])
 {
+    twinsift::UseOneHeapForAllThreads();
     QApplication app(argc, argv);
     twinsift::LinuxFileSystem fs;
     twinsift::LinuxDriveSource drives;

@@ -1,6 +1,7 @@
 #include "clioptions.h"
 #include "clioutput.h"
 #include "linuxfilesystem.h"
+#include "memorytuning.h"
 #include "rows.h"
 #include "scanner.h"
 
@@ -10,6 +11,7 @@
 int main(int argc, char** argv)
 {
     using namespace twinsift;
+    UseOneHeapForAllThreads();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const cli::ParseResult parsed = cli::ParseArguments(args);
     if (!parsed.options) {
