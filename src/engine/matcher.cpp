@@ -493,6 +493,7 @@ private:
         }
     }
 
+    // Consumes the file records as it goes: called once, by Finish, after every worker stopped.
     ScanGroupList BuildGroups(std::uint64_t limit, GroupSelection selection)
     {
         std::vector<const Group*> order;
@@ -503,6 +504,11 @@ private:
         std::sort(order.begin(), order.end(), [](const Group* a, const Group* b) { return a->first->seq < b->first->seq; });
         ScanGroupList out;
         for (const Group* g : order) {
+            // Groups come in the order of their first files, and a file is never offered before
+            // its group's first: the files before this group's first are done with. Letting them
+            // go keeps the records and the groups built from them from peaking together.
+            while (!m_files.empty() && m_files.front().seq < g->first->seq)
+                m_files.pop_front();
             std::size_t count = 0;
             for (const File* f = g->first; f && f->seq < limit; f = f->nextInGroup)
                 ++count;

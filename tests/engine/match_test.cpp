@@ -131,6 +131,8 @@ TEST(Match, UnreadableOrBrokenFilesEqualNothing)
     fs.File("/r/l2.txt", "ab").unreadable = true;
     auto& shrunk = fs.File("/r/shrunk.txt", std::string(199999, 'z'));
     shrunk.size = 200000;  // listed larger than it reads now
+    fs.File("/r/small.txt", "abcd");
+    fs.File("/r/grown.txt", "abcdX").size = 4;  // grew since listed: its first 4 bytes equal small.txt
     const auto out = RunScan(fs, {}, {"/r"});
     EXPECT_TRUE(PathsOf(out.groups).empty());
     EXPECT_EQ(out.duplicateGroups, 0);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace twinsift {
 namespace {
@@ -96,6 +98,44 @@ TEST(LinuxFileSystem, ChildFoldersOpenRelativeToTheirParentAndNeverThroughALink)
     ASSERT_TRUE(parent);
     EXPECT_TRUE(fs.OpenDirectory(parent.get(), "real", dir.Path("real/")));
     EXPECT_FALSE(fs.OpenDirectory(parent.get(), "link", dir.Path("link/")));
+}
+
+TEST(LinuxFileSystem, AKeptFolderOpensItsFilesByNameWithinABudget)
+{
+    testing::TempDir dir;
+    dir.Write("a/b.txt", "hello");
+    dir.Write("a/sub/c.txt", "c");
+    ASSERT_EQ(::mkfifo(dir.Path("a/pipe").c_str(), 0600), 0);
+    LinuxFileSystem fs;
+    std::unique_ptr<FolderHandle> kept;
+    {
+        auto listing = fs.OpenDirectory(nullptr, {}, dir.Path("a/"));
+        ASSERT_TRUE(listing);
+        kept = listing->KeepOpen();
+    }
+    ASSERT_TRUE(kept);
+    // The handle outlives its listing and still finds the file after the folder is renamed.
+    ASSERT_EQ(::rename(dir.Path("a").c_str(), dir.Path("moved").c_str()), 0);
+    auto reader = fs.OpenFileIn(kept.get(), dir.Path("a/"), "b.txt");
+    ASSERT_TRUE(reader);
+    std::byte buffer[8];
+    EXPECT_EQ(reader->ReadAt(buffer, 0), 5);
+    EXPECT_FALSE(fs.OpenFileIn(kept.get(), dir.Path("a/"), "sub"));   // a folder is not a file
+    EXPECT_FALSE(fs.OpenFileIn(kept.get(), dir.Path("a/"), "pipe"));  // nor a FIFO, without waiting
+    // Without a handle the full path is used.
+    EXPECT_TRUE(fs.OpenFileIn(nullptr, dir.Path("moved/"), "b.txt"));
+
+    // Handles are limited (they hold descriptors); one given back makes room for another.
+    auto listing = fs.OpenDirectory(nullptr, {}, dir.Path("moved/"));
+    std::vector<std::unique_ptr<FolderHandle>> handles;
+    while (auto h = listing->KeepOpen()) {
+        handles.push_back(std::move(h));
+        ASSERT_LT(handles.size(), 10'000'000u);
+    }
+    EXPECT_GT(handles.size(), 100u);
+    EXPECT_FALSE(listing->KeepOpen());
+    handles.pop_back();
+    EXPECT_TRUE(listing->KeepOpen());
 }
 
 }  // namespace
