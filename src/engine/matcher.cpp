@@ -3,6 +3,8 @@
 #include "contentdigest.h"
 #include "datetime.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -69,6 +71,17 @@ Stage NextStage(Stage s, std::uint64_t size)
 std::uint8_t Bit(Stage s)
 {
     return static_cast<std::uint8_t>(1u << s);
+}
+
+// The head and tail keys of files larger than the head only tell candidates apart: equality is
+// then proven on the whole contents. A fast 128-bit hash does for them.
+ContentDigest QuickKey(std::span<const std::byte> bytes)
+{
+    const XXH128_hash_t h = XXH3_128bits(bytes.data(), bytes.size());
+    ContentDigest key;
+    std::memcpy(key.bytes.data(), &h.low64, sizeof h.low64);
+    std::memcpy(key.bytes.data() + sizeof h.low64, &h.high64, sizeof h.high64);
+    return key;
 }
 
 // Names kept side by side in large blocks, each ended by a zero byte: no allocation per name.
@@ -537,7 +550,7 @@ private:
     void WorkerLoop()
     {
         // Both grow to what the work needs, so a scan of small files never holds large buffers.
-        std::vector<std::byte> buffer(kHeadBytes + 1);
+        std::vector<std::byte> buffer(kHeadBytes + sizeof(ContentDigest) + 1);
         std::vector<std::byte> arena;  // for side-by-side comparisons
         std::vector<Job> jobs;
         struct Outcome {
@@ -718,7 +731,6 @@ private:
         auto reader = Open(f);
         if (!reader)
             return HashOutcome::Unreadable;
-        DigestBuilder builder;
         if (s == Head || s == Tail) {
             const std::uint64_t length = s == Head ? std::min(f.size, kHeadBytes) : kTailBytes;
             const std::uint64_t offset = s == Head ? 0 : f.size - kTailBytes;
@@ -726,10 +738,12 @@ private:
             // was listed is not the content we sized. The read costs no extra call.
             const bool whole = s == Head && f.size <= kHeadBytes;
             const std::uint64_t want = whole ? length + 1 : length;
+            // The tail's key covers the head's key too, so that tails only meet within a head.
+            const std::size_t at = s == Tail ? sizeof(ContentDigest) : 0;
             std::uint64_t got = 0;
             while (got < want) {
                 const std::ptrdiff_t n = reader->ReadAt(
-                    std::span(buffer.data() + got, static_cast<std::size_t>(want - got)), offset + got);
+                    std::span(buffer.data() + at + got, static_cast<std::size_t>(want - got)), offset + got);
                 if (n < 0)
                     return HashOutcome::Unreadable;
                 if (n == 0)
@@ -740,12 +754,14 @@ private:
                 return HashOutcome::Unreadable;  // shrank or grew since it was listed
             if (s == Tail) {
                 std::lock_guard lock(m_mutex);  // the head key is written under the lock
-                builder.Add(std::as_bytes(std::span(f.Key(Head).bytes)));
+                std::memcpy(buffer.data(), f.Key(Head).bytes.data(), sizeof(ContentDigest));
             }
-            builder.Add(std::span(buffer.data(), static_cast<std::size_t>(length)));
-            key = builder.Finish();
+            const std::span<const std::byte> bytes(buffer.data(), at + static_cast<std::size_t>(length));
+            // A head that is the whole file is the proof of equality: that one is cryptographic.
+            key = whole ? DigestOf(bytes) : QuickKey(bytes);
             return HashOutcome::Key;
         }
+        DigestBuilder builder;
         if (f.size >= kAdviseFrom)
             reader->AdviseSequential();
         if (buffer.size() < kBlockBytes)
