@@ -53,6 +53,7 @@ constexpr std::uint64_t kWholeWithoutTail = 64 * 1024;  // up to this size, head
 constexpr std::size_t kBlockBytes = 1 << 20;
 constexpr std::uint64_t kAdviseFrom = 1 << 20;         // read-ahead hints for files this large
 constexpr std::size_t kMaxJobsAtOnce = 64;             // key jobs a worker takes in one go
+constexpr unsigned kDiskReaders = 8;                   // threads that wait for the disk, see WorkerLoop
 constexpr std::size_t kMaxSideBySide = 64;             // files compared side by side at most
 constexpr std::uint64_t kSideBySideBytes = 4 << 20;   // a worker's buffer space for them
 static_assert(kSideBySideBytes >= kMaxSideBySide * 64 * 1024, "every file of a set needs a block of 64 KiB");
@@ -121,6 +122,8 @@ public:
         m_workerCount = cores + 1;
         for (unsigned i = 0; i < m_workerCount; ++i)
             m_workers.emplace_back([this] { WorkerLoop(); });
+        for (unsigned i = 0; i < kDiskReaders; ++i)
+            m_workers.emplace_back([this] { DiskReaderLoop(); });
     }
 
     ~Impl() { StopWorkers(); }
@@ -170,6 +173,7 @@ public:
         decltype(m_classes)().swap(m_classes);
         decltype(m_unpublished)().swap(m_unpublished);
         decltype(m_jobs)().swap(m_jobs);
+        decltype(m_diskJobs)().swap(m_diskJobs);
         return BuildGroups(limit, selection);
     }
 
@@ -556,10 +560,12 @@ private:
         struct Outcome {
             HashOutcome outcome;
             ContentDigest key;
+            std::unique_ptr<FileReader> reader;  // kept open when the bytes must come from the disk
         };
         std::vector<Outcome> outcomes;
         for (;;) {
             jobs.clear();
+            std::size_t handedOver = 0;
             {
                 std::unique_lock lock(m_mutex);
                 ++m_idleWorkers;
@@ -580,19 +586,58 @@ private:
                 CompareWhole(*jobs.front().set, buffer, arena);
             } else {
                 outcomes.clear();
+                // These threads are as many as the cores and never wait for the disk: a file whose
+                // bytes are not in memory yet goes, still open, to the disk readers, which are
+                // many so that many reads are in flight when the cache is cold.
                 for (const Job& job : jobs) {
                     Outcome& o = outcomes.emplace_back();
-                    o.outcome = ComputeKey(*job.file, job.stage, buffer, o.key);
+                    o.outcome = ComputeKey(*job.file, job.stage, buffer, o.key, o.reader, false);
+                    if (o.outcome != HashOutcome::NotCached)
+                        o.reader.reset();
                 }
                 std::lock_guard lock(m_mutex);
-                for (std::size_t i = 0; i < jobs.size(); ++i)
-                    if (outcomes[i].outcome != HashOutcome::Cut)  // when cut, the file stays undecided
-                        Record(*jobs[i].file, jobs[i].stage, outcomes[i].outcome == HashOutcome::Key, outcomes[i].key);
+                for (std::size_t i = 0; i < jobs.size(); ++i) {
+                    Outcome& o = outcomes[i];
+                    if (o.outcome == HashOutcome::NotCached) {
+                        m_diskJobs.push_back(DiskJob{jobs[i].file, jobs[i].stage, std::move(o.reader)});
+                        ++handedOver;  // still in flight, until a disk reader is done with it
+                    } else if (o.outcome != HashOutcome::Cut) {  // when cut, the file stays undecided
+                        Record(*jobs[i].file, jobs[i].stage, o.outcome == HashOutcome::Key, o.key);
+                    }
+                }
+                if (handedOver > 0)
+                    m_diskReady.notify_all();
             }
             std::lock_guard lock(m_mutex);
             Publish();
-            m_inFlight -= static_cast<int>(jobs.size());
+            m_inFlight -= static_cast<int>(jobs.size() - handedOver);
             if (m_inFlight == 0 && m_jobs.empty())
+                m_decidedChanged.notify_all();
+            WakeWorkers();
+        }
+    }
+
+    void DiskReaderLoop()
+    {
+        std::vector<std::byte> buffer(kHeadBytes + sizeof(ContentDigest) + 1);
+        for (;;) {
+            DiskJob job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_diskReady.wait(lock, [&] { return m_shutdown || !m_diskJobs.empty(); });
+                if (m_shutdown)
+                    return;
+                job = std::move(m_diskJobs.front());
+                m_diskJobs.pop_front();
+            }
+            ContentDigest key;
+            const HashOutcome outcome = ComputeKey(*job.file, job.stage, buffer, key, job.reader, true);
+            job.reader.reset();
+            std::lock_guard lock(m_mutex);
+            if (outcome != HashOutcome::Cut)
+                Record(*job.file, job.stage, outcome == HashOutcome::Key, key);
+            Publish();
+            if (--m_inFlight == 0 && m_jobs.empty())
                 m_decidedChanged.notify_all();
             WakeWorkers();
         }
@@ -616,7 +661,8 @@ private:
         if (set.size() > kMaxSideBySide) {
             for (File* f : set) {
                 ContentDigest key;
-                const HashOutcome outcome = ComputeKey(*f, Whole, scratch, key);
+                std::unique_ptr<FileReader> reader;
+                const HashOutcome outcome = ComputeKey(*f, Whole, scratch, key, reader, true);
                 std::lock_guard lock(m_mutex);
                 if (outcome != HashOutcome::Cut)
                     Record(*f, Whole, outcome == HashOutcome::Key, key);
@@ -712,7 +758,7 @@ private:
         return true;
     }
 
-    enum class HashOutcome { Key, Unreadable, Cut };
+    enum class HashOutcome { Key, Unreadable, Cut, NotCached };
 
     bool Abandoned() const { return m_abandon.load(std::memory_order_relaxed) || m_control.StopRequested(); }
 
@@ -724,11 +770,15 @@ private:
     // The file's key at one stage: head = digest of the first 4 KiB (the whole content of a
     // smaller file); tail = digest of the head key and the last 4 KiB; whole = digest of the whole
     // content, read to its end.
-    HashOutcome ComputeKey(const File& f, Stage s, std::vector<std::byte>& buffer, ContentDigest& key)
+    // `reader` is the file when already open, else it is opened here. Without `mayWait` a read
+    // that would wait for the disk gives NotCached, the file left open in `reader`.
+    HashOutcome ComputeKey(const File& f, Stage s, std::vector<std::byte>& buffer, ContentDigest& key,
+                           std::unique_ptr<FileReader>& reader, bool mayWait)
     {
         if (Abandoned())
             return HashOutcome::Cut;
-        auto reader = Open(f);
+        if (!reader)
+            reader = Open(f);
         if (!reader)
             return HashOutcome::Unreadable;
         if (s == Head || s == Tail) {
@@ -742,8 +792,11 @@ private:
             const std::size_t at = s == Tail ? sizeof(ContentDigest) : 0;
             std::uint64_t got = 0;
             while (got < want) {
-                const std::ptrdiff_t n = reader->ReadAt(
-                    std::span(buffer.data() + at + got, static_cast<std::size_t>(want - got)), offset + got);
+                const std::span part(buffer.data() + at + got, static_cast<std::size_t>(want - got));
+                const std::ptrdiff_t n = mayWait ? reader->ReadAt(part, offset + got)
+                                                 : reader->ReadAtIfCached(part, offset + got);
+                if (n == FileReader::kNotCached)
+                    return HashOutcome::NotCached;
                 if (n < 0)
                     return HashOutcome::Unreadable;
                 if (n == 0)
@@ -796,6 +849,7 @@ private:
             m_abandon = true;
         }
         m_jobReady.notify_all();
+        m_diskReady.notify_all();
         for (auto& t : m_workers)
             t.join();
         m_workers.clear();
@@ -807,6 +861,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_jobReady;
+    std::condition_variable m_diskReady;
     std::condition_variable m_decidedChanged;
     std::deque<File> m_files;  // stable addresses
     NameStore m_names;
@@ -814,6 +869,12 @@ private:
     std::deque<Group> m_groups;  // by index; a deque never copies them as it grows
     std::deque<File*> m_unpublished;
     std::deque<Job> m_jobs;
+    struct DiskJob {
+        File* file = nullptr;
+        Stage stage = Head;
+        std::unique_ptr<FileReader> reader;
+    };
+    std::deque<DiskJob> m_diskJobs;  // key jobs whose bytes must come from the disk
     int m_inFlight = 0;
     int m_idleWorkers = 0;
     unsigned m_workerCount = 0;

@@ -38,6 +38,13 @@ public:
     virtual std::ptrdiff_t Read(std::span<std::byte> buffer) = 0;
     // Reads at an absolute offset without moving the read position; same results as Read.
     virtual std::ptrdiff_t ReadAt(std::span<std::byte> buffer, std::uint64_t offset) = 0;
+    // Like ReadAt, but returns kNotCached instead of waiting for the disk when the bytes are not
+    // in memory yet (a part already in memory may be returned first).
+    static constexpr std::ptrdiff_t kNotCached = -2;
+    virtual std::ptrdiff_t ReadAtIfCached(std::span<std::byte> buffer, std::uint64_t offset)
+    {
+        return ReadAt(buffer, offset);
+    }
     // Tells the kernel the file will be read from start to end (read-ahead); a hint only.
     virtual void AdviseSequential() {}
     // Tells the kernel the cached pages of the file are not needed again; a hint only.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -187,6 +188,22 @@ public:
             const ssize_t n = ::pread(m_fd.get(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
             if (n >= 0 || errno != EINTR)
                 return n;
+        }
+    }
+
+    std::ptrdiff_t ReadAtIfCached(std::span<std::byte> buffer, std::uint64_t offset) override
+    {
+        struct iovec io {buffer.data(), buffer.size()};
+        for (;;) {
+            const ssize_t n = ::preadv2(m_fd.get(), &io, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+            if (n >= 0)
+                return n;
+            if (errno == EAGAIN)
+                return kNotCached;
+            if (errno == EOPNOTSUPP)  // a file system that cannot tell: wait like ReadAt
+                return ReadAt(buffer, offset);
+            if (errno != EINTR)
+                return -1;
         }
     }
 

@@ -75,6 +75,8 @@ struct RandomTree {
                     node.unreadable = true;
                 else if (Chance(4) && node.size > 10)
                     node.failReadAfter = Pick(static_cast<int>(node.size));
+                if (Chance(30))  // partly or not at all in memory: read again by a thread that waits
+                    node.cachedBytes = static_cast<std::uint64_t>(Pick(static_cast<int>(node.size) + 1));
                 files.push_back(path);
             }
         }

@@ -7,6 +7,7 @@
 #include "filesystem.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -30,6 +31,7 @@ public:
         FileId id;
         bool unreadable = false;            // OpenFile fails
         std::int64_t failReadAfter = -1;    // a read error once this many bytes were read
+        std::uint64_t cachedBytes = UINT64_MAX;  // bytes "in memory": reads past them would wait
         std::vector<std::shared_ptr<Node>> children;
         bool isFolder = false;
         std::uint32_t links = 1;
@@ -194,6 +196,13 @@ private:
             std::lock_guard lock(m_fs.m_mutex);
             m_fs.bytesRead[m_path] += n;
             return static_cast<std::ptrdiff_t>(n);
+        }
+        std::ptrdiff_t ReadAtIfCached(std::span<std::byte> buffer, std::uint64_t offset) override
+        {
+            if (offset >= m_node->cachedBytes && !buffer.empty())
+                return kNotCached;
+            const auto cached = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), m_node->cachedBytes - offset));
+            return ReadAt(buffer.first(cached), offset);
         }
         FakeFileSystem& m_fs;
         std::shared_ptr<Node> m_node;
