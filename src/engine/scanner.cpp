@@ -47,13 +47,14 @@ private:
     {
         m_folders.push_back(WalkedFolder{p, dir.KeepOpen()});
         const WalkedFolder* folder = &m_folders.back();
-        WalkEntries(dir, p, folder);
+        WalkEntries(dir, *folder);
         // The folder's files go to the matcher once it is listed, so the counters keep moving.
         m_matcher.Offer(m_batch);
     }
 
-    void WalkEntries(Directory& dir, const std::string& p, const WalkedFolder* folder)
+    void WalkEntries(Directory& dir, const WalkedFolder& folder)
     {
+        const std::string& p = folder.path;
         std::string full;
         while (auto entry = dir.Next()) {
             if (m_control.StopRequested())
@@ -84,7 +85,7 @@ private:
                 entry->size != 0 && PassesCategory(m_criteria, n) && PassesThreshold(m_criteria, entry->size);
             if (!offered.mayStart && !offered.comparable)
                 continue;  // it could neither start a group nor stay in one: nothing to decide
-            offered.folder = folder;
+            offered.folder = &folder;
             offered.name = std::move(entry->name);
             offered.size = entry->size;
             offered.modified = entry->modified;
