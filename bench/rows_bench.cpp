@@ -36,7 +36,7 @@ ScanGroupList ManyGroups(int groups, int filesPerGroup)
     return list;
 }
 
-// Keys in strictly falling order ordered ascending: every comparison of the pass swaps.
+// Keys in strictly falling order ordered ascending: every comparison of the literal pass swaps.
 ScanGroupList OneWorstCaseGroup(int files, bool pathKey)
 {
     TSearchStatBye group;
@@ -71,12 +71,24 @@ int main()
                     "click %.0f ms (path), %.0f ms (modified)\n",
                     build.rows.size(), first, byPath, byModified);
     }
-    for (bool pathKey : {false, true}) {
-        ScanGroupList groups = OneWorstCaseGroup(20000, pathKey);
+    for (int files : {20000, 80000}) {
+        for (bool pathKey : {false, true}) {
+            ScanGroupList groups = OneWorstCaseGroup(files, pathKey);
+            const auto start = std::chrono::steady_clock::now();
+            SortGroupFiles(groups, static_cast<std::uint8_t>(pathKey ? SortKey::Path : SortKey::Modified), false);
+            std::printf("rows: one group of %d files, worst-case order, key %s ascending: %.0f ms\n", files,
+                        pathKey ? "path" : "modified", MillisecondsSince(start));
+        }
+    }
+    {
+        // A group of identical files copied at a few moments: long runs of equal keys.
+        ScanGroupList groups = ManyGroups(1, 80000);
+        for (std::size_t f = 0; f < groups[0].Items.size(); ++f)
+            groups[0].Items[f].Modified = 40000.0 + static_cast<double>((f * 7919) % 40);
         const auto start = std::chrono::steady_clock::now();
-        SortGroupFiles(groups, static_cast<std::uint8_t>(pathKey ? SortKey::Path : SortKey::Modified), false);
-        std::printf("rows: one group of 20000 files, worst-case order, key %s ascending: %.0f ms\n",
-                    pathKey ? "path" : "modified", MillisecondsSince(start));
+        SortGroupFiles(groups, static_cast<std::uint8_t>(SortKey::Modified), true);
+        std::printf("rows: one group of 80000 files, 40 distinct times, newest first: %.0f ms\n",
+                    MillisecondsSince(start));
     }
     return 0;
 }

@@ -115,7 +115,7 @@ bench_scan() {
 }
 
 # rows: the duplicate list's rows built from 200,000 groups of 1,000,000 files, rebuilt on a
-# column click, and one group of 20,000 files ordered from the worst starting order.
+# column click, and single groups of 20,000 and 80,000 files ordered from the worst starting order.
 bench_rows() {
   "$root/scripts/install-deps.sh"
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTWINSIFT_BUILD_TESTS=OFF >/dev/null

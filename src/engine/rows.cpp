@@ -1,6 +1,7 @@
 #include "rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <numeric>
 #include <string_view>
@@ -39,21 +40,117 @@ int CompareBy(SortKey key, const TScanResultBye& a, const TScanResultBye& b)
     return 0;
 }
 
-// The selection pass over ranked files, each packed as rank << 32 | index: for each position,
-// walk the rest and swap in every rank strictly better than the one held, the displaced file
-// going where the better one was. The held file stays in a register for the whole walk.
-template <typename Better>
-void SelectionPass(std::vector<std::uint64_t>& files, Better better)
-{
-    const std::size_t n = files.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint64_t held = files[i];
-        for (std::size_t j = i + 1; j < n; ++j) {
-            if (better(files[j] >> 32, held >> 32))
-                std::swap(files[j], held);
-        }
-        files[i] = held;
+// A Fenwick tree of counts: prefix sums, and the k-th counted slot.
+class CountTree {
+public:
+    explicit CountTree(std::size_t n) : m_tree(n + 1, 0) {}
+
+    void Add(std::size_t at, std::int32_t delta)
+    {
+        for (++at; at < m_tree.size(); at += at & (~at + 1))
+            m_tree[at] += delta;
     }
+
+    // Sum of the counts of the slots before `end`.
+    std::int32_t Before(std::size_t end) const
+    {
+        std::int32_t sum = 0;
+        for (; end > 0; end -= end & (~end + 1))
+            sum += m_tree[end];
+        return sum;
+    }
+
+    // The slot of the k-th unit counted, k from 0; every count is 0 or 1 where this is used.
+    std::size_t Find(std::int32_t k) const
+    {
+        std::size_t at = 0;
+        for (std::size_t step = std::bit_floor(m_tree.size() - 1); step > 0; step >>= 1) {
+            if (at + step < m_tree.size() && m_tree[at + step] <= k) {
+                at += step;
+                k -= m_tree[at];
+            }
+        }
+        return at;
+    }
+
+private:
+    std::vector<std::int32_t> m_tree;
+};
+
+// The order the selection pass leaves, computed without running it: the pass is quadratic even
+// in the number of swaps it makes. Seen column by column instead of pass by pass, position j
+// meets the files that the earlier passes hold when they reach it, in pass order, and trades
+// places with each one it strictly beats. The held files always stand in rank order, so the
+// file of position j joins the end of its own rank, and every worse rank that holds files hands
+// its first file on to the next: each such rank turns by one. After the last column the held
+// files are the result.
+//
+// So per rank, files are appended and the whole rank turns by one whenever a better file
+// arrives. A rank is a ring with a head: turning moves the head, appending inserts just before
+// it. Turns are counted (files of better rank arrived so far) and applied when the ring next
+// grows; the insertions are placed at the end, last first, each taking the free slot its index
+// names. Every step costs O(log n).
+std::vector<std::uint32_t> SelectionPassOrder(const std::vector<std::uint32_t>& rank, std::uint32_t ranks)
+{
+    const std::size_t n = rank.size();
+    struct Ring {
+        std::uint32_t size = 0;
+        std::uint32_t head = 0;       // index of the first file within the ring
+        std::int32_t betterSeen = 0;  // files of better rank that had arrived when it last grew
+    };
+    auto turned = [](const Ring& ring, std::int32_t better) {
+        return static_cast<std::uint32_t>((ring.head + static_cast<std::uint64_t>(better - ring.betterSeen)) % ring.size);
+    };
+    std::vector<Ring> rings(ranks);
+    std::vector<std::uint32_t> insertedAt(n);
+    CountTree arrived(ranks);
+    for (std::size_t k = 0; k < n; ++k) {
+        Ring& ring = rings[rank[k]];
+        const std::int32_t better = arrived.Before(rank[k]);
+        insertedAt[k] = 0;
+        if (ring.size > 0) {
+            ring.head = turned(ring, better);
+            insertedAt[k] = ring.head++;
+        }
+        ++ring.size;
+        ring.betterSeen = better;
+        arrived.Add(rank[k], 1);
+    }
+
+    std::vector<std::uint32_t> start(ranks + 1, 0);  // where each rank's files begin in the result
+    for (std::uint32_t r = 0; r < ranks; ++r)
+        start[r + 1] = start[r] + rings[r].size;
+    std::vector<std::uint32_t> byRank(n);  // the files grouped by rank, each rank in found order
+    {
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::size_t k = 0; k < n; ++k)
+            byRank[next[rank[k]]++] = static_cast<std::uint32_t>(k);
+    }
+
+    std::vector<std::uint32_t> order(n);
+    std::vector<std::uint32_t> ring;
+    for (std::uint32_t r = 0; r < ranks; ++r) {
+        const std::uint32_t size = rings[r].size;
+        if (size == 0)
+            continue;
+        // The last file inserted stands exactly at its index; each earlier one at the slot its
+        // index names among those still free.
+        ring.assign(size, 0);
+        CountTree free(size);
+        for (std::uint32_t s = 0; s < size; ++s)
+            free.Add(s, 1);
+        for (std::uint32_t m = size; m-- > 0;) {
+            const std::uint32_t file = byRank[start[r] + m];
+            const std::size_t slot = free.Find(static_cast<std::int32_t>(insertedAt[file]));
+            ring[slot] = file;
+            free.Add(slot, -1);
+        }
+        // Every file of a better rank arrived by the end; the turns since the ring last grew.
+        const std::uint32_t head = turned(rings[r], static_cast<std::int32_t>(start[r]));
+        for (std::uint32_t t = 0; t < size; ++t)
+            order[start[r] + t] = ring[(head + t) % size];
+    }
+    return order;
 }
 
 void SortItems(std::vector<TScanResultBye>& items, SortKey key, bool descending)
@@ -72,8 +169,8 @@ void SortItems(std::vector<TScanResultBye>& items, SortKey key, bool descending)
         return;
     }
 
-    // The pass is quadratic, so it runs on small integer ranks rather than on the records:
-    // equal keys get equal ranks, which leaves the pass's treatment of ties unchanged.
+    // Larger groups are ordered on small integer ranks rather than on the records: equal keys
+    // get equal ranks, which leaves the pass's treatment of ties unchanged.
     std::vector<std::uint32_t> byKey(n);
     std::iota(byKey.begin(), byKey.end(), 0u);
     std::sort(byKey.begin(), byKey.end(),
@@ -86,18 +183,16 @@ void SortItems(std::vector<TScanResultBye>& items, SortKey key, bool descending)
         rank[byKey[k]] = r;
     }
 
-    std::vector<std::uint64_t> files(n);
-    for (std::size_t k = 0; k < n; ++k)
-        files[k] = static_cast<std::uint64_t>(rank[k]) << 32 | k;
+    // Better means smaller from here on, so a descending order counts ranks from the greatest.
     if (descending)
-        SelectionPass(files, [](std::uint64_t x, std::uint64_t y) { return x > y; });
-    else
-        SelectionPass(files, [](std::uint64_t x, std::uint64_t y) { return x < y; });
+        for (std::uint32_t& value : rank)
+            value = r - value;
+    const std::vector<std::uint32_t> order = SelectionPassOrder(rank, r + 1);
 
     std::vector<TScanResultBye> sorted;
     sorted.reserve(n);
-    for (const std::uint64_t file : files)
-        sorted.push_back(std::move(items[file & 0xFFFFFFFFu]));
+    for (const std::uint32_t file : order)
+        sorted.push_back(std::move(items[file]));
     items = std::move(sorted);
 }
 

@@ -26,7 +26,7 @@ enum class DuplicateColumn : int { NameAndPath = 0, FileSize = 1, Modified = 2, 
 // The order is exactly that of a selection pass that swaps each strictly better key into place
 // as it meets it, so files with equal keys end in a well-defined, if unstable, order: keys B, B'
 // and A (B equal to B') ordered ascending end as A, B', B. Callers and stored expectations rely
-// on that order, so it is reproduced exactly, at a cost that stays interactive for large groups.
+// on that order, so it is reproduced exactly, in O(n log n) for a group of n files.
 void SortGroupFiles(ScanGroupList& groups, std::uint8_t sortColumn, bool sortDescending);
 
 // The rows of the duplicate list and the figures of its summary line.

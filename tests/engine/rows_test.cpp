@@ -80,31 +80,50 @@ TEST(SortGroupFilesTest, PathKeyTrimsControlCharactersAndComparesUnsignedBytes)
     EXPECT_EQ(groups[0].FileName, "lower");
 }
 
-TEST(SortGroupFilesTest, LargeGroupMatchesTheLiteralProcedure)
+// The procedure as written, swapping whole records: what every group must end as.
+std::vector<TScanResultBye> LiteralOrder(std::vector<TScanResultBye> items, bool descending)
 {
-    // The ranked pass must give exactly what swapping whole records would give.
-    std::vector<TScanResultBye> items;
-    unsigned seed = 12345;
-    for (int i = 0; i < 300; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        items.push_back(File("/d/", std::to_string(i), static_cast<double>((seed >> 16) % 17), 0));
-    }
-    for (bool descending : {false, true}) {
-        std::vector<TScanResultBye> literal = items;
-        for (std::size_t i = 0; i < literal.size(); ++i) {
-            TScanResultBye cur = literal[i];
-            for (std::size_t j = i; j < literal.size(); ++j) {
-                const bool swap = descending ? cur.Modified < literal[j].Modified : cur.Modified > literal[j].Modified;
-                if (swap) {
-                    literal[i] = literal[j];
-                    literal[j] = cur;
-                    cur = literal[i];
-                }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        TScanResultBye cur = items[i];
+        for (std::size_t j = i; j < items.size(); ++j) {
+            const bool swap = descending ? cur.Modified < items[j].Modified : cur.Modified > items[j].Modified;
+            if (swap) {
+                items[i] = items[j];
+                items[j] = cur;
+                cur = items[i];
             }
         }
-        ScanGroupList groups{Group(items)};
-        SortGroupFiles(groups, static_cast<std::uint8_t>(SortKey::Modified), descending);
-        EXPECT_EQ(Names(groups[0]), Names(Group(literal))) << "descending=" << descending;
+    }
+    return items;
+}
+
+TEST(SortGroupFilesTest, RandomGroupsMatchTheLiteralProcedure)
+{
+    // Sizes on both sides of the small-group path, from all keys equal to all keys distinct,
+    // and runs of falling keys, where the pass swaps the most.
+    struct Table {
+        int files;
+        int keys;  // distinct keys drawn from; 0: falling keys with ties in pairs
+    };
+    const Table tables[] = {{5, 2}, {32, 3}, {33, 1}, {40, 2}, {64, 3}, {300, 17}, {500, 500}, {700, 0}, {1000, 4}};
+    unsigned seed = 12345;
+    for (const Table& table : tables) {
+        for (int round = 0; round < 4; ++round) {
+            std::vector<TScanResultBye> items;
+            for (int i = 0; i < table.files; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                const double key = table.keys > 0 ? static_cast<double>((seed >> 16) % table.keys)
+                                                  : static_cast<double>((table.files - i) / 2 + (seed >> 16) % 3);
+                items.push_back(File("/d/", std::to_string(i), key));
+            }
+            for (bool descending : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << table.files << " files, " << table.keys << " keys, round "
+                                                  << round << (descending ? ", descending" : ", ascending"));
+                ScanGroupList groups{Group(items)};
+                SortGroupFiles(groups, static_cast<std::uint8_t>(SortKey::Modified), descending);
+                EXPECT_EQ(Names(groups[0]), Names(Group(LiteralOrder(items, descending))));
+            }
+        }
     }
 }
 
