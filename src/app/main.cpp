@@ -21,8 +21,13 @@ int main(int argc, char* argv[])
     twinsift::LinuxTrash trash(twinsift::LinuxTrash::DefaultDataHome());
     twinsift::PlatformServices platform{fs, drives, desktop, settings,
                                         QCoreApplication::applicationDirPath().toStdString() + "/", &trash};
+#ifdef TWINSIFT_PACKAGED
+    // The package manager that installed this program also updates it.
+    const twinsift::UpdateCheck updateCheck;
+#else
     const twinsift::UpdateCheck updateCheck = [&settings, &desktop](QWidget* splash) {
         return twinsift::update::RunStartupUpdateCheck(settings, desktop, splash);
     };
+#endif
     return twinsift::RunTwinsift(app, platform, updateCheck);
 }
