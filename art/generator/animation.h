@@ -9,7 +9,6 @@ namespace art {
 
 inline constexpr int kScanFrameCount = 52;
 inline constexpr QSize kScanFrameSize{110, 110};
-inline constexpr int kScanFrameDelayMs = 60; // one loop in about three seconds
 
 // The Scanning page's animation: a magnifier circling over two copies of a page while a
 // ring turns around them. Frame 51 leads smoothly back into frame 0.

@@ -7,7 +7,6 @@
 //                   [--version 1.0] [--year 2026] [--host www.example.com]
 
 #include "animation.h"
-#include "gifwriter.h"
 #include "render.h"
 
 #include <QCommandLineParser>
@@ -106,21 +105,12 @@ bool savePicture(Output &output, const art::Picture &picture)
     return true;
 }
 
+// The animation is one strip of its frames side by side; the Scanning page steps through it
+// on a timer, so no animated image format is needed.
 bool saveAnimation(Output &output)
 {
     for (int scale : {1, 2}) {
         const std::vector<QImage> frames = art::renderScanFrames(scale);
-        const QString suffix = scale == 2 ? QStringLiteral("@2x") : QString();
-        const QString gif = QStringLiteral("images/scanning%1.gif").arg(suffix);
-        QDir().mkpath(output.path(QStringLiteral("images")));
-        QString error;
-        if (!art::writeLoopingGif(output.path(gif), frames, art::kScanFrameDelayMs, &error)) {
-            std::fprintf(stderr, "twinsift-artgen: cannot write %s: %s\n", qPrintable(gif), qPrintable(error));
-            return false;
-        }
-        output.addResource(gif, gif);
-
-        // The same frames side by side, for a timer that wants full colour and alpha.
         const QSize frameSize = frames.front().size();
         QImage strip(frameSize.width() * int(frames.size()), frameSize.height(), QImage::Format_ARGB32_Premultiplied);
         strip.fill(Qt::white);
@@ -131,7 +121,7 @@ bool saveAnimation(Output &output)
             painter.drawImage(int(i) * frameSize.width(), 0, frame);
         }
         painter.end();
-        const QString stripName = QStringLiteral("images/scanning-strip%1.png").arg(suffix);
+        const QString stripName = QStringLiteral("images/scanning-strip%1.png").arg(scale == 2 ? QStringLiteral("@2x") : QString());
         if (!output.save(strip, stripName, "png", stripName))
             return false;
     }

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
-#include <QMovie>
 #include <QTest>
 
 namespace {
@@ -121,25 +120,6 @@ private slots:
             for (int x = 3; x < 13; ++x)
                 tickInNavy = tickInNavy || ticked.pixel(x, y) == qRgb(0, 64, 128);
         QVERIFY(tickInNavy);
-    }
-
-    void scanningAnimationLoops()
-    {
-        for (const char *name : {":/images/scanning.gif", ":/images/scanning@2x.gif"}) {
-            QImageReader reader(QString::fromLatin1(name));
-            QCOMPARE(reader.imageCount(), 52);
-            QCOMPARE(reader.loopCount(), -1);
-            int frames = 0;
-            QImage frame;
-            while (reader.read(&frame)) {
-                ++frames;
-                QCOMPARE(frame.size(), name[17] == '@' ? QSize(220, 220) : QSize(110, 110));
-            }
-            QCOMPARE(frames, 52);
-        }
-        QMovie movie(QStringLiteral(":/images/scanning.gif"));
-        QVERIFY(movie.isValid());
-        QCOMPARE(movie.frameCount(), 52);
     }
 };
 

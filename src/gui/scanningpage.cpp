@@ -1,17 +1,18 @@
 #include "scanningpage.h"
 
 #include "imagebutton.h"
+#include "pictures.h"
 #include "windowlook.h"
 
-#include <QFile>
 #include <QLabel>
-#include <QMovie>
 #include <QPainter>
+#include <QTimer>
 
 namespace twinsift {
 namespace {
 
 constexpr int kLineY = 236;
+constexpr int kFrameMs = 60;  // 52 frames: one turn in about three seconds
 
 QLabel* Text(QWidget* parent, const QString& text, const QFont& font, int x, int y)
 {
@@ -66,22 +67,33 @@ ScanningPage::ScanningPage(QWidget* parent) : QWidget(parent)
 
     Animation = new QLabel(this);
     Animation->setGeometry(560, 104, 110, 110);
-    const QString gif = QStringLiteral(":/images/scanning.gif");
-    if (QFile::exists(gif)) {
-        m_movie = new QMovie(gif, QByteArray(), this);
-        Animation->setMovie(m_movie);
-        m_movie->jumpToFrame(0);
-    }
+    m_frames = ArtPixmap(QStringLiteral("images/scanning-strip.png"));
+    if (!m_frames.isNull())
+        m_frameCount = m_frames.width() / m_frames.height();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kFrameMs);
+    connect(m_timer, &QTimer::timeout, this, [this] { ShowFrame((m_frame + 1) % m_frameCount); });
+    ShowFrame(0);
 }
 
 void ScanningPage::SetAnimating(bool on)
 {
-    if (!m_movie)
-        return;
-    if (on)
-        m_movie->start();
+    if (on && m_frameCount > 0)
+        m_timer->start();
     else
-        m_movie->stop();
+        m_timer->stop();
+}
+
+void ScanningPage::ShowFrame(int frame)
+{
+    if (m_frameCount == 0)
+        return;
+    m_frame = frame;
+    // The strip's own pixels: a 2x strip on a high-density screen keeps its sharpness.
+    const int side = m_frames.height();
+    QPixmap picture = m_frames.copy(frame * side, 0, side, side);
+    picture.setDevicePixelRatio(m_frames.devicePixelRatio());
+    Animation->setPixmap(picture);
 }
 
 void ScanningPage::paintEvent(QPaintEvent* event)

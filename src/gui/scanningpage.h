@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 class QLabel;
-class QMovie;
+class QTimer;
 
 namespace twinsift {
 
@@ -26,7 +27,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QMovie* m_movie = nullptr;
+    void ShowFrame(int frame);
+
+    QPixmap m_frames;  // square frames side by side
+    int m_frameCount = 0;
+    int m_frame = 0;
+    QTimer* m_timer;
 };
 
 }  // namespace twinsift

@@ -6,11 +6,35 @@
 #include "windowlook.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QIcon>
+#include <QThread>
+#include <QWindow>
 
 #include <memory>
 
 namespace twinsift {
+namespace {
+
+// A window is mapped some time after show(); one pass over the pending events can come before
+// the server exposes it, and the slow start-up work after it would then leave the window blank.
+// So wait, with a bound, until the window is exposed, and paint it at once.
+void ShowPainted(QWidget& window)
+{
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    const auto exposed = [&window] { return window.windowHandle() && window.windowHandle()->isExposed(); };
+    while (!exposed() && waited.elapsed() < 2000) {
+        QApplication::processEvents();
+        if (!exposed())
+            QThread::msleep(10);
+    }
+    window.repaint();
+    QApplication::processEvents();
+}
+
+}  // namespace
 
 void PrepareApplication(QApplication& app)
 {
@@ -31,8 +55,7 @@ int RunTwinsift(QApplication& app, PlatformServices& platform, const UpdateCheck
     PrepareApplication(app);
 
     auto splash = std::make_unique<TFrm_Start>();
-    splash->show();
-    QApplication::processEvents();
+    ShowPainted(*splash);
 
     const TMyRegistryInfo settings = LoadSettings(platform.settings);
     const TDM dm(settings, updateCheck, splash.get());
