@@ -6,6 +6,8 @@
 #include "deletionflow.h"
 #include "desktop.h"
 #include "drives.h"
+#include "duplicatesmodel.h"
+#include "duplicatesview.h"
 #include "foldertree.h"
 #include "gatedfilesystem.h"
 #include "linuxfilesystem.h"
@@ -13,6 +15,7 @@
 #include "mainwindow.h"
 #include "messagebox.h"
 #include "platformservices.h"
+#include "propertywindow.h"
 #include "resultspage.h"
 #include "settingsstore.h"
 #include "startup.h"
@@ -21,6 +24,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -202,6 +207,25 @@ int main(int argc, char* argv[])
     window.Results->cbSelectAllDel->setChecked(true);
     Pump(50);
     ok &= Save(&window, out + "/results-marked.png");
+
+    // The list's context menu on a file row, and that file's properties.
+    {
+        DuplicatesListView* view = window.Results->DuplicatesListView;
+        const QPoint point = view->visualRect(window.Results->Model->index(1, 1)).center();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, point, view->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(view->viewport(), &menuEvent);
+        Pump(50);
+        ok &= Save(view->ContextMenu(), out + "/results-menu.png");
+        view->ContextMenu()->close();
+        view->PropertyAction->trigger();
+        Pump(50);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* property = qobject_cast<TFrm_Property*>(top)) {
+                ok &= Save(property, out + "/property.png");
+                property->close();
+            }
+        Pump(50);
+    }
 
     // Deleting, held at its second file; one marked copy vanished meanwhile, so it fails.
     for (auto row = window.ResultRows.rbegin(); row != window.ResultRows.rend(); ++row)

@@ -65,9 +65,15 @@ Options:
                     "created"}, ...]}, ...], "summary"}
                     with groups numbered from 1, times as ISO 8601 local time with
                     milliseconds, and the summary line the window shows under its list
+  --csv             print CSV, one line per file after a line naming the columns:
+                    group,path,size,modified,created
+                    the columns of the window's "Save List As..." without its marks: the
+                    group's number, the path as its bytes (quoted when it holds a comma,
+                    a quote or a line break), the size in bytes, and the times as ISO 8601
+                    local time with the time zone's offset; lines end in CR LF
   -h, --help        print this text and exit
 
-Without --json, each file of a group is printed as its full path on a line of its own, with an
+Without --json or --csv, each file of a group is printed as its full path on a line of its own, with an
 empty line between groups. Folders are not followed through links or into other file systems;
 files without a dot in their name join groups but never start one; empty files are never
 reported.
@@ -109,6 +115,8 @@ ParseResult ParseArguments(std::span<const std::string> args)
             o.help = true;
         } else if (arg == "--json" && noValue()) {
             o.format = OutputFormat::Json;
+        } else if (arg == "--csv" && noValue()) {
+            o.format = OutputFormat::Csv;
         } else if (arg == "--same-date" && noValue()) {
             o.criteria.sameDate = true;
         } else if (arg == "--ascending" && noValue()) {

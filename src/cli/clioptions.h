@@ -10,7 +10,7 @@
 
 namespace twinsift::cli {
 
-enum class OutputFormat { Text, Json };
+enum class OutputFormat { Text, Json, Csv };
 
 struct CliOptions {
     ScanCriteria criteria;

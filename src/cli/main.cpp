@@ -1,5 +1,6 @@
 #include "clioptions.h"
 #include "clioutput.h"
+#include "csvlist.h"
 #include "linuxfilesystem.h"
 #include "memorytuning.h"
 #include "rows.h"
@@ -39,13 +40,18 @@ int main(int argc, char** argv)
         scanner.ScanFolder(folder);
     ScanGroupList groups = scanner.Finish(GroupSelection::DuplicatesOnly);
     control.SetState(ScanState::Finished);
-    SortGroupFiles(groups, options.order.SortColumn, options.order.SortDescending);
 
     std::ios::sync_with_stdio(false);
-    if (options.format == cli::OutputFormat::Json)
-        cli::WriteJson(groups, std::cout);
-    else
-        cli::WriteText(groups, std::cout);
+    if (options.format == cli::OutputFormat::Csv) {
+        // The rows the window's list would show, which also puts the files in order.
+        WriteCsvList(BuildResultRows(groups, options.order).rows, std::cout, CsvMarks::Left);
+    } else {
+        SortGroupFiles(groups, options.order.SortColumn, options.order.SortDescending);
+        if (options.format == cli::OutputFormat::Json)
+            cli::WriteJson(groups, std::cout);
+        else
+            cli::WriteText(groups, std::cout);
+    }
     std::cout.flush();
     return std::cout ? 0 : 1;
 }

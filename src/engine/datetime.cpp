@@ -54,16 +54,30 @@ TDateTime FileTimeToLocalDateTime(const FileTime& time)
     return LocalMillisecondsToDateTime(ms);
 }
 
+namespace {
+
+struct DayAndTime {
+    std::int64_t serial = 0;   // days since 30 December 1899
+    std::int64_t msOfDay = 0;  // milliseconds since midnight
+};
+
+DayAndTime SplitDateTime(TDateTime value)
+{
+    const double whole = std::trunc(value);
+    const double fraction = std::fabs(value - whole);
+    DayAndTime split{static_cast<std::int64_t>(whole), std::llround(fraction * kMsPerDay)};
+    if (split.msOfDay >= kMsPerDay) {  // rounding reached midnight
+        split.msOfDay -= kMsPerDay;
+        ++split.serial;
+    }
+    return split;
+}
+
+}  // namespace
+
 std::string FormatIsoLocal(TDateTime value)
 {
-    double whole = std::trunc(value);
-    double fraction = std::fabs(value - whole);
-    std::int64_t serial = static_cast<std::int64_t>(whole);
-    std::int64_t msOfDay = std::llround(fraction * kMsPerDay);
-    if (msOfDay >= kMsPerDay) {  // rounding reached midnight
-        msOfDay -= kMsPerDay;
-        ++serial;
-    }
+    const auto [serial, msOfDay] = SplitDateTime(value);
     std::int64_t y = 0;
     unsigned m = 0, d = 0;
     CivilFromDays(serial - kUnixEpochDay, y, m, d);
@@ -72,6 +86,20 @@ std::string FormatIsoLocal(TDateTime value)
                   static_cast<int>(msOfDay / 3'600'000), static_cast<int>(msOfDay / 60'000 % 60),
                   static_cast<int>(msOfDay / 1000 % 60), static_cast<int>(msOfDay % 1000));
     return text;
+}
+
+std::string FormatIsoWithOffset(TDateTime value)
+{
+    const auto [serial, msOfDay] = SplitDateTime(value);
+    const std::int64_t localSeconds = (serial - kUnixEpochDay) * 86'400 + msOfDay / 1000;
+    // The offset belongs to the UTC instant, which is what is being looked for: a first guess
+    // with the offset at the local reading is right except across a change of the clock.
+    const std::int64_t offset = LocalUtcOffset(localSeconds - LocalUtcOffset(localSeconds));
+    const std::int64_t minutes = (offset < 0 ? -offset : offset) / 60;
+    char zone[16];
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', static_cast<int>(minutes / 60),
+                  static_cast<int>(minutes % 60));
+    return FormatIsoLocal(value) + zone;
 }
 
 }  // namespace twinsift

@@ -3,6 +3,8 @@
 #include "records.h"
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace twinsift {
 
@@ -18,5 +20,26 @@ void ClickMarkBox(ResultRowList& rows, std::size_t row);
 // "Select All" turned on or off: every header row and every file row but each group's first
 // take `marked`; each group's first file row is cleared either way.
 void SelectAllRows(ResultRowList& rows, bool marked);
+
+// The review tools act on file rows only, as ticking single files does: header rows keep their
+// own marks. A header row stands for the file that opened its group.
+
+// The full path of the file a row names: a file row's own, a header row's caption.
+const std::string& PathOfRow(const TSearchResult& row);
+// The folder part of a path, up to and including its last slash ("" when there is none).
+std::string_view FolderOfPath(std::string_view path);
+
+// "Keep This File": every file of the row's group is marked but the one the row names, which is
+// cleared. A header row whose file is no longer among its rows changes nothing.
+void KeepOnlyFile(ResultRowList& rows, std::size_t row);
+
+// "Mark Copies in This Folder": marks the files that lie directly in `folder` (ending in a
+// slash), group by group, but only in groups that keep at least one unmarked file elsewhere;
+// a group with no unmarked file outside the folder is left as it is, so no group is ever left
+// without a copy.
+void MarkCopiesInFolder(ResultRowList& rows, std::string_view folder);
+
+// "Unmark This Folder": clears the marks of every file that lies directly in `folder`.
+void UnmarkFolder(ResultRowList& rows, std::string_view folder);
 
 }  // namespace twinsift

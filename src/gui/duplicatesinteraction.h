@@ -24,7 +24,19 @@ public:
     void DuplicatesListViewDblClick();
     void DuplicatesListViewColumnClick(int column);
 
+    // The context menu's items, on the row it was opened on.
+    void OpenWithDirectoryClick(int row);
+    void PropertyClick(int row);
+    void KeepThisFileClick(int row);
+    void MarkFolderClick(int row);
+    void UnmarkFolderClick(int row);
+    void SaveListAsClick();
+
 private:
+    // The row's mark tool applied and the list redrawn, unless the rows are locked.
+    template <typename Tool>
+    void ApplyMarkTool(int row, Tool tool);
+
     TFrm_Main& m_window;
     bool m_locked = false;
 };

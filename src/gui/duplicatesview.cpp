@@ -3,6 +3,7 @@
 #include "duplicatesmodel.h"
 #include "windowlook.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -82,13 +83,19 @@ DuplicatesListView::DuplicatesListView(QWidget* parent) : QTableView(parent), m_
     p.setColor(QPalette::Base, Qt::white);
     setPalette(p);
 
-    // Neither item has an action: choosing one only closes the menu.
-    QAction* open = m_menu->addAction(QStringLiteral("Open with Directory"));
-    QFont bold = open->font();
+    OpenWithDirectoryAction = m_menu->addAction(QStringLiteral("Open with Directory"));
+    QFont bold = OpenWithDirectoryAction->font();
     bold.setBold(true);
-    open->setFont(bold);
-    m_menu->setDefaultAction(open);
-    m_menu->addAction(QStringLiteral("Property"));
+    OpenWithDirectoryAction->setFont(bold);
+    m_menu->setDefaultAction(OpenWithDirectoryAction);
+    PropertyAction = m_menu->addAction(QStringLiteral("Property"));
+    // The review tools change marks only; deleting still takes Delete and its question.
+    m_menu->addSeparator();
+    KeepThisFileAction = m_menu->addAction(QStringLiteral("Keep This File"));
+    MarkFolderAction = m_menu->addAction(QStringLiteral("Mark Copies in This Folder"));
+    UnmarkFolderAction = m_menu->addAction(QStringLiteral("Unmark This Folder"));
+    m_menu->addSeparator();
+    SaveListAction = m_menu->addAction(QStringLiteral("Save List As..."));
 }
 
 void DuplicatesListView::setModel(QAbstractItemModel* model)
@@ -131,6 +138,18 @@ void DuplicatesListView::mousePressEvent(QMouseEvent* event)
 
 void DuplicatesListView::contextMenuEvent(QContextMenuEvent* event)
 {
+    // A mouse's menu comes through the viewport, in its coordinates; the keyboard's acts on the
+    // current row.
+    const QModelIndex index = event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
+    m_menuRow = index.isValid() ? index.row() : -1;
+    if (m_menuRow >= 0)
+        selectRow(m_menuRow);
+    const bool onRow = m_menuRow >= 0;
+    OpenWithDirectoryAction->setEnabled(onRow);
+    PropertyAction->setEnabled(onRow);
+    for (QAction* markItem : {KeepThisFileAction, MarkFolderAction, UnmarkFolderAction})
+        markItem->setEnabled(onRow && m_markItemsEnabled);
+    SaveListAction->setEnabled(model() && model()->rowCount() > 0);
     m_menu->popup(event->globalPos());
 }
 

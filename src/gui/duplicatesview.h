@@ -2,6 +2,7 @@
 
 #include <QTableView>
 
+class QAction;
 class QMenu;
 
 namespace twinsift {
@@ -25,7 +26,19 @@ public:
     // Column 0 takes what the other four columns leave of the list's width, less 20 pixels.
     void FitFirstColumn();
 
+    // The list's context menu, pmDuplicates. Its items act on the row it was opened on, which
+    // is selected as it opens; -1 when it was opened below the rows (then only the list-wide
+    // items are enabled).
     QMenu* ContextMenu() const { return m_menu; }
+    int MenuRow() const { return m_menuRow; }
+    QAction* OpenWithDirectoryAction;
+    QAction* PropertyAction;
+    QAction* KeepThisFileAction;
+    QAction* MarkFolderAction;
+    QAction* UnmarkFolderAction;
+    QAction* SaveListAction;
+    // Holds off the items that change marks, as while a deletion runs.
+    void SetMarkItemsEnabled(bool enabled) { m_markItemsEnabled = enabled; }
 
 signals:
     // Every press on the rows' area, before the view's own handling (selection).
@@ -37,6 +50,8 @@ protected:
 
 private:
     QMenu* m_menu;
+    int m_menuRow = -1;
+    bool m_markItemsEnabled = true;
 };
 
 }  // namespace twinsift

@@ -12,16 +12,21 @@ public:
     virtual ~Desktop() = default;
     // Opens a local folder or file with the desktop's default handler.
     virtual bool OpenPath(const std::string& path) = 0;
+    // Opens the folder of a file in the file manager with the file selected; where no file
+    // manager offers that, opens the folder (ending in a slash) as OpenPath does.
+    virtual void ShowInFolder(const std::string& file, const std::string& folder) = 0;
     // Opens a web address in the default browser.
     virtual bool OpenUrl(const std::string& url) = 0;
     // Starts a program, without arguments, detached from this one; false when it could not start.
     virtual bool StartProgram(const std::string& program) = 0;
 };
 
-// The running desktop session (xdg handlers through Qt).
+// The running desktop session: xdg handlers through Qt, the file manager over the session's
+// D-Bus (org.freedesktop.FileManager1).
 class SystemDesktop final : public Desktop {
 public:
     bool OpenPath(const std::string& path) override;
+    void ShowInFolder(const std::string& file, const std::string& folder) override;
     bool OpenUrl(const std::string& url) override;
     bool StartProgram(const std::string& program) override;
 };
@@ -30,12 +35,13 @@ public:
 class RecordingDesktop final : public Desktop {
 public:
     struct Request {
-        enum Kind { Path, Url, Program } kind;
+        enum Kind { Path, Url, Program, ShownInFolder } kind;
         std::string target;
         bool operator==(const Request&) const = default;
     };
 
     bool OpenPath(const std::string& path) override { return Record(Request::Path, path); }
+    void ShowInFolder(const std::string& file, const std::string&) override { Record(Request::ShownInFolder, file); }
     bool OpenUrl(const std::string& url) override { return Record(Request::Url, url); }
     bool StartProgram(const std::string& program) override { return Record(Request::Program, program); }
 

@@ -88,6 +88,20 @@ public:
     };
     virtual std::optional<Status> StatFile(const std::string& path) = 0;
 
+    // What a file's properties show (links not followed).
+    struct Details {
+        std::uint64_t size = 0;
+        FileTime modified;
+        std::optional<FileTime> created;  // where the file system keeps a birth time
+        FileTime changed;                 // the last change of the file's status
+        std::uint32_t permissions = 0;    // the mode's permission bits, 07777
+        std::string owner;                // user name, or the number when it has no name
+        std::string group;
+        std::uint64_t links = 0;
+    };
+    // Nothing when the file is gone or cannot be examined.
+    virtual std::optional<Details> DescribeFile(const std::string& /*path*/) { return std::nullopt; }
+
     // The folder that holds the operating system's own programs and libraries, without a
     // trailing slash; empty when it cannot be told.
     virtual std::string SystemFolder() = 0;

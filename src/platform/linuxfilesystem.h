@@ -26,6 +26,7 @@ public:
                                            const char* name) override;
     bool FolderExists(const std::string& path) override;
     std::optional<Status> StatFile(const std::string& path) override;
+    std::optional<Details> DescribeFile(const std::string& path) override;  // linuxfiledetails.cpp
     std::string SystemFolder() override;
 
 private:

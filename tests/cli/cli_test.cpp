@@ -1,5 +1,6 @@
 #include "clioptions.h"
 #include "clioutput.h"
+#include "csvreader.h"
 #include "tempdir.h"
 
 #include <sys/wait.h>
@@ -158,6 +159,29 @@ TEST(CliProgram, ExitsWithTwoAndDoesNothingOnWrongArguments)
     const CliRun help = RunCli("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: twinsift-cli"), std::string::npos);
+}
+
+// Names with a comma, a quote, a line break and a byte that is not UTF-8 come back exactly.
+TEST(CliProgram, CsvKeepsEveryNameWhole)
+{
+    testing::TempDir dir;
+    const std::string names[] = {"a,b.dat", "say \"hi\".dat", "two\nlines.dat", "caf\xE9.dat"};
+    std::int64_t time = 1'700'000'000;
+    for (const std::string& name : names)
+        SetTime(dir.Write(name, "same bytes"), time -= 100);  // found order aside, newest first
+    const CliRun run = RunCli("--csv " + dir.Path());
+    EXPECT_EQ(run.status, 0);
+    const auto records = testing::ReadCsv(run.out);
+    ASSERT_EQ(records.size(), 5u) << run.out;
+    EXPECT_EQ(records[0], (testing::CsvRecord{"group", "path", "size", "modified", "created"}));
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(records[i + 1].size(), 5u);
+        EXPECT_EQ(records[i + 1][0], "1");
+        EXPECT_EQ(records[i + 1][1], dir.Path(names[i]));
+        EXPECT_EQ(records[i + 1][2], "10");
+    }
+    EXPECT_EQ(records[1][3], "2023-11-14T22:11:40.000+00:00");
 }
 
 }  // namespace

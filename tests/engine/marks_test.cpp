@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace twinsift {
 namespace {
@@ -71,6 +72,67 @@ TEST(Marks, SelectAll)
         SelectAllRows(rows, c.marked);
         EXPECT_EQ(Pattern(rows), c.after) << c.before << " " << c.marked;
     }
+}
+
+// Rows with paths: "h:/x/a" an unmarked header row whose group was opened by /x/a, "F:/x/a" a
+// marked file row.
+ResultRowList RowsAt(const std::vector<std::string>& rows)
+{
+    ResultRowList list;
+    for (const std::string& text : rows) {
+        TSearchResult row;
+        row.Kind = (text[0] == 'H' || text[0] == 'h') ? 0 : 1;
+        row.Marked = text[0] == 'H' || text[0] == 'F';
+        (row.Kind == 0 ? row.Caption : row.FullPath) = text.substr(2);
+        list.push_back(row);
+    }
+    return list;
+}
+
+TEST(Marks, KeepOnlyFile)
+{
+    const struct {
+        std::vector<std::string> rows;
+        std::size_t row;
+        const char* after;
+    } cases[] = {
+        {{"h:/a/1", "f:/a/1", "f:/b/1", "F:/c/1", "h:/d/2", "f:/d/2", "f:/e/2"}, 2, "hFfFhff"},
+        {{"H:/a/1", "f:/a/1", "F:/b/1", "F:/c/1"}, 1, "HfFF"},  // the header keeps its own mark
+        // A header row keeps the file that opened its group, wherever the order put it.
+        {{"h:/a/1", "f:/c/1", "f:/b/1", "f:/a/1", "h:/d/2", "f:/d/2", "f:/e/2"}, 0, "hFFfhff"},
+        {{"h:/gone/1", "F:/b/1", "F:/c/1"}, 0, "hFF"},  // its file is not listed: nothing
+    };
+    for (const auto& c : cases) {
+        ResultRowList rows = RowsAt(c.rows);
+        KeepOnlyFile(rows, c.row);
+        EXPECT_EQ(Pattern(rows), c.after) << "row " << c.row;
+    }
+}
+
+TEST(Marks, MarkAndUnmarkAFolder)
+{
+    ResultRowList rows = RowsAt({
+        "h:/x/1", "f:/x/1", "f:/y/1",             // a copy stays in /y/: marked
+        "h:/x/2a", "f:/x/2a", "f:/x/2b",          // every copy in /x/: left alone
+        "h:/x/3", "f:/x/3", "F:/y/3",             // the copy outside is marked: left alone
+        "h:/x/4", "F:/x/4", "f:/x/sub/4", "f:/z/4",  // a sub-folder is another folder
+        "H:/y/5", "f:/y/5", "F:/z/5",             // nothing of it in /x/
+    });
+    MarkCopiesInFolder(rows, "/x/");
+    EXPECT_EQ(Pattern(rows), "hFf" "hff" "hfF" "hFff" "HfF");
+    MarkCopiesInFolder(rows, "/x/");  // again: the same
+    EXPECT_EQ(Pattern(rows), "hFf" "hff" "hfF" "hFff" "HfF");
+    UnmarkFolder(rows, "/x/");
+    EXPECT_EQ(Pattern(rows), "hff" "hff" "hfF" "hfff" "HfF");
+    UnmarkFolder(rows, "/z/");
+    EXPECT_EQ(Pattern(rows), "hff" "hff" "hfF" "hfff" "Hff");
+}
+
+TEST(Marks, FolderOfAPath)
+{
+    EXPECT_EQ(FolderOfPath("/a/b/c.txt"), "/a/b/");
+    EXPECT_EQ(FolderOfPath("/c.txt"), "/");
+    EXPECT_EQ(FolderOfPath("c.txt"), "");
 }
 
 }  // namespace
