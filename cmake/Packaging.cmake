@@ -18,16 +18,21 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${TWINSIFT_SERVER_HOST}/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The windows are drawn with Liberation Sans standing in for the fonts they were laid out for.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Twinsift finds files of identical content in the folders you tick, lets you
- review the groups of copies, and moves the surplus copies to the desktop's
- trash. twinsift-cli runs the same search from the command line.")
+set(CPACK_PACKAGE_DESCRIPTION "Twinsift finds files of identical content in the folders you tick, lets you
+review the groups of copies, and moves the surplus copies to the desktop's
+trash. twinsift-cli runs the same search from the command line.")
 
 # A package installed by a package manager is updated by it; the build that makes the package
 # turns the program's own update check off. Packing a build that kept it is refused.
+# (cpack reads the file without the project's policies: compare words, not truth values.)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/CPackProjectConfig.cmake)
+if(TWINSIFT_PACKAGED)
+  set(twinsift_packaged yes)
+else()
+  set(twinsift_packaged no)
+endif()
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
-if(CPACK_GENERATOR STREQUAL "DEB" AND NOT @TWINSIFT_PACKAGED@)
+if(CPACK_GENERATOR STREQUAL "DEB" AND NOT "@twinsift_packaged@" STREQUAL "yes")
   message(FATAL_ERROR "Configure with -DTWINSIFT_PACKAGED=ON before making the Debian package (scripts/package.sh does)")
 endif()
 ]] @ONLY)
