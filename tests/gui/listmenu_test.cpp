@@ -3,6 +3,7 @@
 // that must keep its last unmarked copy), and "Save List As..." read back.
 
 #include "guitestkit.h"
+#include "testgroups.h"
 
 #include "csvreader.h"
 #include "datetime.h"
@@ -25,7 +26,6 @@
 #include <QPointer>
 #include <QTest>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,8 +73,10 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         TFrm_Main& w = *m_window;
-        w.ScanGroups = {Group({"a/one.txt", "b/one.txt", "c/one.txt"}), Group({"a/two.txt", "b/two.txt"}),
-                        Group({"a/x.dat", "a/y.dat"}), Group({kAwkward, "e/plain.txt"})};
+        const auto group = [&p](const std::vector<std::string>& files) { return GroupOfFiles(p, files); };
+        w.ScanGroups = {group({"drive/a/one.txt", "drive/b/one.txt", "drive/c/one.txt"}),
+                        group({"drive/a/two.txt", "drive/b/two.txt"}), group({"drive/a/x.dat", "drive/a/y.dat"}),
+                        group({"drive/" + kAwkward, "drive/e/plain.txt"})};
         w.BuildResultRows();
         w.ApplyPageState(PageStateAfter(WindowEvent::ScanEndedWithRows));
         QCOMPARE(Marks(w), QStringLiteral("hfff hff hff hff"));
@@ -284,32 +286,6 @@ private:
         const QPoint point = view->visualRect(m_window->Results->Model->index(row, 1)).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, point, view->viewport()->mapToGlobal(point));
         QApplication::sendEvent(view->viewport(), &event);
-    }
-
-    // A group as the matcher builds it, its files a second apart, the first the newest.
-    TSearchStatBye Group(const std::vector<std::string>& files)
-    {
-        TSearchStatBye group;
-        const auto newest = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const std::string path = m_platform->root.Path("drive/" + files[i]);
-            std::filesystem::last_write_time(path, newest - std::chrono::seconds(i));
-            const auto status = m_platform->real.StatFile(path);
-            TScanResultBye item;
-            const std::size_t slash = path.rfind('/');
-            item.FileName = path.substr(slash + 1);
-            item.FilePath = path.substr(0, slash + 1);
-            item.FileSize = status->size;
-            item.Modified = FileTimeToLocalDateTime(status->modified);
-            item.Created = item.Modified;
-            group.Items.push_back(item);
-        }
-        group.FileName = group.Items[0].FileName;
-        group.FilePath = group.Items[0].FilePath;
-        group.FileSize = group.Items[0].FileSize;
-        group.Modified = group.Items[0].Modified;
-        group.Count = static_cast<std::int32_t>(group.Items.size());
-        return group;
     }
 
     std::unique_ptr<FakePlatform> m_platform;

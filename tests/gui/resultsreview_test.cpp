@@ -3,6 +3,7 @@
 // rows locked meanwhile, the report, and closing the window mid-deletion.
 
 #include "guitestkit.h"
+#include "testgroups.h"
 
 #include "datetime.h"
 #include "deletionflow.h"
@@ -332,37 +333,12 @@ private:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         TFrm_Main& w = *m_window;
-        w.ScanGroups = {Group({"drive/a/one.txt", "drive/b/two.txt", "drive/c/three.txt"}),
-                        Group({"drive/d/x.bin", "drive/e/y.bin"})};
+        w.ScanGroups = {GroupOfFiles(*m_platform, {"drive/a/one.txt", "drive/b/two.txt", "drive/c/three.txt"}),
+                        GroupOfFiles(*m_platform, {"drive/d/x.bin", "drive/e/y.bin"})};
         w.BuildResultRows();
         w.Results->DuplicatesListView->FitFirstColumn();
         w.ApplyPageState(PageStateAfter(WindowEvent::ScanEndedWithRows));
         QCOMPARE(w.ResultRows.size(), std::size_t(7));
-    }
-
-    // A group as the matcher builds it, its files a second apart, the first the newest.
-    TSearchStatBye Group(const std::vector<std::string>& files)
-    {
-        TSearchStatBye group;
-        const auto newest = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const std::filesystem::path path = m_platform->root.Path(files[i]);
-            std::filesystem::last_write_time(path, newest - std::chrono::seconds(i));
-            const auto status = m_platform->real.StatFile(path.string());
-            TScanResultBye item;
-            item.FileName = path.filename().string();
-            item.FilePath = path.parent_path().string() + "/";
-            item.FileSize = status->size;
-            item.Modified = FileTimeToLocalDateTime(status->modified);
-            item.Created = item.Modified;
-            group.Items.push_back(item);
-        }
-        group.FileName = group.Items[0].FileName;
-        group.FilePath = group.Items[0].FilePath;
-        group.FileSize = group.Items[0].FileSize;
-        group.Modified = group.Items[0].Modified;
-        group.Count = static_cast<std::int32_t>(group.Items.size());
-        return group;
     }
 
     // Presses Delete, answers Yes, waits for the Report page; returns its lines as "file|status".
