@@ -4,9 +4,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
+# A build of its own is a release build without the tests; a given build keeps its settings.
+options=()
+if [ -z "${BUILD_DIR:-}" ]; then options=(-DCMAKE_BUILD_TYPE=Release -DTWINSIFT_BUILD_TESTS=OFF); fi
 build_dir=${BUILD_DIR:-$root/build-deb}
 # A packaged build leaves updating to the package manager: no update check, no updater.
-cmake -S "$root" -B "$build_dir" -G Ninja -DTWINSIFT_PACKAGED=ON "$@" >/dev/null
+cmake -S "$root" -B "$build_dir" -G Ninja "${options[@]}" -DTWINSIFT_PACKAGED=ON "$@" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" >&2
 rm -f "$build_dir"/twinsift_*.deb
 (cd "$build_dir" && cpack -G DEB >/dev/null)
