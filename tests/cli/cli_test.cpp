@@ -33,6 +33,7 @@ TEST(CliOptions, CriteriaFromOptionsAndFoldersInOrder)
     EXPECT_EQ(defaults.options->criteria.category, Category::All);
     EXPECT_EQ(defaults.options->criteria.ThresholdBytes(), 0u);
     EXPECT_TRUE(Parse({"--help"}).options->help);
+    EXPECT_EQ(Parse({"--csv", "x"}).options->format, OutputFormat::Csv);
 }
 
 TEST(CliOptions, WrongArgumentsAreRefusedWithAReason)
@@ -40,7 +41,7 @@ TEST(CliOptions, WrongArgumentsAreRefusedWithAReason)
     const std::vector<std::vector<std::string>> bad = {
         {}, {"--json"}, {"--category", "films", "x"}, {"--category"}, {"--min-kb", "ten", "x"},
         {"--min-kb", "-1", "x"}, {"--min-kb", "99999999999999999999", "x"}, {"--min-kb"}, {"--frobnicate", "x"},
-        {"--json=yes", "x"}, {"-q", "x"}};
+        {"--json=yes", "x"}, {"--csv=yes", "x"}, {"-q", "x"}};
     for (const auto& args : bad) {
         const auto r = Parse(args);
         EXPECT_FALSE(r.options) << (args.empty() ? "(none)" : args[0]);
