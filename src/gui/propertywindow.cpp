@@ -79,12 +79,13 @@ QString EscapedPathText(const std::string& path)
     for (std::size_t i = 0; i < path.size();) {
         const int length = SequenceLength(static_cast<unsigned char>(path[i]));
         const QByteArray sequence = QByteArray::fromRawData(path.data() + i, length > 0 ? length : 1);
-        if (length > 0 && i + static_cast<std::size_t>(length) <= path.size() && sequence.isValidUtf8()) {
+        const auto lead = static_cast<unsigned char>(path[i]);
+        const bool control = lead < 0x20 || lead == 0x7F;  // a line break in a name is not a wrap
+        if (!control && length > 0 && i + static_cast<std::size_t>(length) <= path.size() && sequence.isValidUtf8()) {
             text += QString::fromUtf8(sequence);
             i += static_cast<std::size_t>(length);
         } else {
-            const auto byte = static_cast<unsigned char>(path[i]);
-            text += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            text += QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, QLatin1Char('0'));
             ++i;
         }
     }

@@ -202,9 +202,9 @@ private slots:
             const QLabel* label = window->findChild<QLabel*>(QString::fromLatin1(name));
             return label ? label->text().remove(QLatin1Char('\n')) : QStringLiteral("(none)");
         };
-        // The line break of the name is a break of the text; the window breaks long lines too.
-        QCOMPARE(value("Name and Path"), QString::fromStdString(m_platform->root.Path("drive/d/a,b \"q\"n")) +
-                                             QStringLiteral("\\xE9.txt"));
+        // The window breaks long lines; the name's own line break is shown escaped.
+        QCOMPARE(value("Name and Path"), QString::fromStdString(m_platform->root.Path("drive/d/a,b \"q\"")) +
+                                             QStringLiteral("\\x0An\\xE9.txt"));
         QCOMPARE(value("Size"), QStringLiteral("9 bytes"));
         QCOMPARE(value("Hard links"), QStringLiteral("1"));
         QCOMPARE(value("Drive"), QString::fromStdString(m_platform->drives.FixedDrives()[0].name));
@@ -222,7 +222,7 @@ private slots:
                      {01777, "rwxrwxrwt (1777)"}, {0, "--------- (0000)"}};
         for (const auto& m : modes)
             QCOMPARE(PermissionText(m.mode), QString::fromLatin1(m.text));
-        QCOMPARE(EscapedPathText("/x/caf\xE9/\xC3\xA9\xFF"), QStringLiteral("/x/caf\\xE9/\u00E9\\xFF"));
+        QCOMPARE(EscapedPathText("/x/caf\xE9/\xC3\xA9\xFF\t"), QStringLiteral("/x/caf\\xE9/\u00E9\\xFF\\x09"));
         const auto gone = FilePropertyLines("/nowhere/x", std::nullopt, {});
         QCOMPARE(gone.size(), std::size_t(2));
     }
