@@ -66,7 +66,7 @@ DeletionPlan PlanDeletion(const ResultRowList& rows)
             continue;
         ++plan.found;
         if (row.Marked)
-            plan.files.push_back(PlannedFile{i, row.FullPath, row.FileSize, row.Modified});
+            plan.files.push_back(PlannedFile{i, row.FullPath, row.FileSize, row.Modified, row.Stamp});
     }
     return plan;
 }

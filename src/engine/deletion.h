@@ -30,6 +30,7 @@ struct PlannedFile {
     std::string path;
     std::uint64_t size = 0;
     TDateTime modified = 0;
+    FileStamp stamp;
 };
 
 struct DeletionPlan {

@@ -198,6 +198,8 @@ private:
         std::int64_t createdSeconds = 0;
         std::int32_t modifiedNanoseconds = 0;
         std::int32_t createdNanoseconds = 0;
+        std::uint64_t inode = 0;  // on the folder's device
+        std::int64_t changed = 0;  // PackedNanoseconds
         // The rest changes under m_mutex.
         File* nextInGroup = nullptr;
         ContentDigest head;
@@ -285,6 +287,8 @@ private:
         f.modifiedNanoseconds = offered.modified.nanoseconds;
         f.createdSeconds = offered.created.seconds;
         f.createdNanoseconds = offered.created.nanoseconds;
+        f.inode = offered.inode;
+        f.changed = PackedNanoseconds(offered.changed);
         f.mayStart = offered.mayStart;
         if (!offered.comparable) {
             // An empty file (or folder, or link) is never compared: it may only start a group
@@ -535,9 +539,10 @@ private:
             group.Items.reserve(count);
             const File* f = g->first;
             for (std::size_t i = 0; i < count; ++i, f = f->nextInGroup)
-                group.Items.push_back(TScanResultBye{f->name, f->folder->path, f->size,
-                                                     FileTimeToLocalDateTime(f->Modified()),
-                                                     FileTimeToLocalDateTime(f->Created())});
+                group.Items.push_back(TScanResultBye{
+                    f->name, f->folder->path, f->size, FileTimeToLocalDateTime(f->Modified()),
+                    FileTimeToLocalDateTime(f->Created()),
+                    FileStamp{f->folder->device, f->inode, f->size, PackedNanoseconds(f->Modified()), f->changed}});
             const TScanResultBye& first = group.Items.front();
             group.FileName = first.FileName;
             group.FilePath = first.FilePath;

@@ -15,6 +15,9 @@ namespace twinsift {
 struct WalkedFolder {
     std::string path;                      // full path, ending in '/'
     std::unique_ptr<FolderHandle> handle;  // kept open for reading its files, when the file system can
+    // Its files are on this device too: the walk never enters another mount, and a file that is
+    // a mount point of its own could not be moved to a trash anyway.
+    std::uint64_t device = 0;
 };
 
 // A file as the walk offers it to the matcher, in the walk's order.
@@ -24,6 +27,8 @@ struct OfferedFile {
     std::uint64_t size = 0;
     FileTime modified;
     FileTime created;
+    FileTime changed;
+    std::uint64_t inode = 0;  // on the folder's device
     bool mayStart = false;    // may start a group when no group of equal content takes it
     bool comparable = false;  // non-empty and past the category and size filters: may join a group
 };

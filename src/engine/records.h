@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filestamp.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ struct TScanResultBye {
     std::uint64_t FileSize = 0;
     TDateTime Modified = 0;
     TDateTime Created = 0;
+    FileStamp Stamp;  // the file as found, for the check before it is deleted
 };
 
 // One group of files of equal content. The header fields describe the file that started it.
@@ -50,6 +53,7 @@ struct TSearchResult {
     TDateTime Modified = 0;
     TDateTime Created = 0;
     std::string FullPath;
+    FileStamp Stamp;  // of a file row: the file as the scan found it
 };
 
 using ResultRowList = std::vector<TSearchResult>;

@@ -244,6 +244,7 @@ ResultRowsBuild BuildResultRows(ScanGroupList& groups, const SortOrder& order, R
         header.Modified = 0;
         header.Created = 0;
         header.FullPath.clear();
+        header.Stamp = {};
         for (const TScanResultBye& item : group.Items) {
             ++build.files;
             TSearchResult& row = build.rows[at++];
@@ -256,6 +257,7 @@ ResultRowsBuild BuildResultRows(ScanGroupList& groups, const SortOrder& order, R
             row.Modified = item.Modified;
             row.Created = item.Created;
             row.FullPath.assign(item.FilePath).append(item.FileName);
+            row.Stamp = item.Stamp;
         }
     }
     build.summary = SummaryLine(build.groups, build.files);

@@ -28,10 +28,11 @@ public:
         if (m_control.StopRequested())
             return;
         const std::string p = NormaliseFolderPath(path);
-        if (const auto status = m_fs.StatFile(p); status && !m_seen.insert(status->id).second)
+        const auto status = m_fs.StatFile(p);
+        if (status && !m_seen.insert(status->id).second)
             return;  // reached before, through another ticked folder
         if (auto dir = m_fs.OpenDirectory(nullptr, {}, p))
-            Walk(*dir, p);
+            Walk(*dir, p, status ? status->id.device : 0);
     }
 
     ScanGroupList Finish(GroupSelection selection)
@@ -43,9 +44,9 @@ public:
 private:
     static constexpr std::size_t kBatch = 256;  // files handed to the matcher at a time, at most
 
-    void Walk(Directory& dir, const std::string& p)
+    void Walk(Directory& dir, const std::string& p, std::uint64_t device)
     {
-        m_folders.push_back(WalkedFolder{p, dir.KeepOpen()});
+        m_folders.push_back(WalkedFolder{p, dir.KeepOpen(), device});
         const WalkedFolder* folder = &m_folders.back();
         WalkEntries(dir, *folder);
         // The folder's files go to the matcher once it is listed, so the counters keep moving.
@@ -72,7 +73,7 @@ private:
                     AsciiLower(full) != m_systemFolder) {
                     full.push_back('/');
                     if (auto sub = m_fs.OpenDirectory(&dir, n, full))
-                        Walk(*sub, full);
+                        Walk(*sub, full, entry->id.device);
                     // A stop inside the subtree ends this level too, before the folder's own
                     // entry is offered.
                     if (m_control.StopRequested())
@@ -90,6 +91,8 @@ private:
             offered.size = entry->size;
             offered.modified = entry->modified;
             offered.created = entry->created;
+            offered.changed = entry->changed;
+            offered.inode = entry->id.inode;
             m_batch.push_back(std::move(offered));
             if (m_batch.size() >= kBatch)
                 m_matcher.Offer(m_batch);

@@ -40,6 +40,18 @@ struct FileIdHash {
     }
 };
 
+// A file time as one count of nanoseconds since 1970, saturated outside about 1678 to 2262: half
+// the room of a FileTime, for what is kept of every file.
+constexpr std::int64_t PackedNanoseconds(FileTime t)
+{
+    constexpr std::int64_t limit = INT64_MAX / 1'000'000'000 - 1;
+    if (t.seconds > limit)
+        return INT64_MAX;
+    if (t.seconds < -limit)
+        return INT64_MIN;
+    return t.seconds * 1'000'000'000 + t.nanoseconds;
+}
+
 // One entry of a directory listing.
 struct DirEntry {
     std::string name;
@@ -47,6 +59,7 @@ struct DirEntry {
     std::uint64_t size = 0;  // full 64-bit size; 0 for folders and links
     FileTime modified;
     FileTime created;  // birth time where the file system keeps it, else the last-write time
+    FileTime changed;  // last change of contents or attributes (ctime); no owner can set it back
     FileId id;
     std::uint32_t links = 1;  // names of the file; above 1 a file can be met twice (hard links)
 };

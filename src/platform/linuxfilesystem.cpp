@@ -129,7 +129,8 @@ private:
     {
         struct statx sx {};
         if (::statx(fd(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME,
+                    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME |
+                        STATX_BTIME,
                     &sx) != 0)
             return std::nullopt;  // gone since the listing was read
 
@@ -139,6 +140,7 @@ private:
         e.id = FileId{DeviceOf(sx), sx.stx_ino};
         e.modified = ToFileTime(sx.stx_mtime);
         e.created = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime) : e.modified;
+        e.changed = ToFileTime(sx.stx_ctime);
         const std::uint32_t hidden = name[0] == '.' ? Attr::Hidden : 0;
 
         switch (sx.stx_mode & S_IFMT) {

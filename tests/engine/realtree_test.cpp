@@ -60,6 +60,28 @@ TEST(RealTree, LinksHiddenFoldersReadOnlyFilesAndFifos)
     EXPECT_EQ(second, (std::vector<std::string>{p + "elsewhere/target.dat", p + "other/target.dat"}));
 }
 
+// The deletion's last look compares against these, so they must be the file's own, to the
+// nanosecond, in a subfolder as much as at the top.
+TEST(RealTree, GroupsKeepEachFilesIdentitySizeAndTimes)
+{
+    testing::TempDir dir;
+    dir.Write("a.dat", "same content");
+    dir.Write("sub/b.dat", "same content");
+    LinuxFileSystem fs;
+    const auto outcome = RunScan(fs, {}, {dir.Path()});
+    ASSERT_EQ(outcome.groups.size(), 1u);
+    ASSERT_EQ(outcome.groups[0].Items.size(), 2u);
+    for (const TScanResultBye& item : outcome.groups[0].Items) {
+        struct statx sx {};
+        ASSERT_EQ(::statx(AT_FDCWD, (item.FilePath + item.FileName).c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx), 0);
+        const FileStamp expected{(std::uint64_t{sx.stx_dev_major} << 32) | sx.stx_dev_minor, sx.stx_ino,
+                                 sx.stx_size,
+                                 PackedNanoseconds({sx.stx_mtime.tv_sec, static_cast<std::int32_t>(sx.stx_mtime.tv_nsec)}),
+                                 PackedNanoseconds({sx.stx_ctime.tv_sec, static_cast<std::int32_t>(sx.stx_ctime.tv_nsec)})};
+        EXPECT_EQ(item.Stamp, expected) << item.FileName;
+    }
+}
+
 TEST(RealTree, UnreadableFilesJoinNoGroup)
 {
     if (::geteuid() == 0)

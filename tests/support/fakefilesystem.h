@@ -28,6 +28,7 @@ public:
         std::uint64_t size = 0;  // the listed size; equals content.size() unless a test says otherwise
         FileTime modified{1'600'000'000, 0};
         FileTime created{1'500'000'000, 0};
+        FileTime changed{1'600'000'000, 0};
         FileId id;
         bool unreadable = false;            // OpenFile fails
         std::int64_t failReadAfter = -1;    // a read error once this many bytes were read
@@ -109,6 +110,7 @@ public:
             e.size = child->isFolder ? 0 : child->size;
             e.modified = child->modified;
             e.created = child->created;
+            e.changed = child->changed;
             e.id = child->id;
             e.links = child->links;
             dir->entries.push_back(e);
