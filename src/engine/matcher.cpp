@@ -2,6 +2,7 @@
 
 #include "contentdigest.h"
 #include "datetime.h"
+#include "pagebuffer.h"
 
 #include <xxhash.h>
 
@@ -559,8 +560,8 @@ private:
     void WorkerLoop()
     {
         // Both grow to what the work needs, so a scan of small files never holds large buffers.
-        std::vector<std::byte> buffer(kHeadBytes + sizeof(ContentDigest) + 1);
-        std::vector<std::byte> arena;  // for side-by-side comparisons
+        PageBuffer buffer(kHeadBytes + sizeof(ContentDigest));
+        PageBuffer arena;  // for side-by-side comparisons
         std::vector<Job> jobs;
         struct Outcome {
             HashOutcome outcome;
@@ -624,7 +625,7 @@ private:
 
     void DiskReaderLoop()
     {
-        std::vector<std::byte> buffer(kHeadBytes + sizeof(ContentDigest) + 1);
+        PageBuffer buffer(kHeadBytes + sizeof(ContentDigest));
         for (;;) {
             DiskJob job;
             {
@@ -653,7 +654,7 @@ private:
     // A file is set apart as soon as it differs; files that cannot be read through equal nothing.
     // Each resulting class gets a key of its own. Very large sets are digested one file at a time
     // instead, so that the open files and buffers stay bounded.
-    void CompareWhole(std::vector<File*>& set, std::vector<std::byte>& scratch, std::vector<std::byte>& arena)
+    void CompareWhole(std::vector<File*>& set, PageBuffer& scratch, PageBuffer& arena)
     {
         const std::uint64_t setId = m_nextSetId.fetch_add(1) + 1;
         auto classKey = [&](std::uint64_t cls) {
@@ -698,9 +699,10 @@ private:
         const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(
             size, std::clamp<std::uint64_t>(kSideBySideBytes / std::max<std::size_t>(members.size(), 1), 64 * 1024,
                                             kBlockBytes)));
-        if (arena.size() < members.size() * block)
-            arena.resize(members.size() * block);
-        auto buffer = [&](std::size_t i) { return arena.data() + i * block; };
+        // Every member's buffer starts on a page of its own.
+        const std::size_t stride = (block + PageBuffer::kPage - 1) / PageBuffer::kPage * PageBuffer::kPage;
+        arena.Reserve(members.size() * stride);
+        auto buffer = [&](std::size_t i) { return arena.data() + i * stride; };
         std::uint64_t nextClass = 1;
         for (std::uint64_t offset = 0; offset < size; offset += block) {
             if (Abandoned())
@@ -741,11 +743,6 @@ private:
             if (!anyShared)
                 break;
         }
-        // A file that grew since it was listed is not the content we sized.
-        std::byte probe[1];
-        for (Member& m : members)
-            if (!m.unreadable && m.reader->ReadAt(probe, size) != 0)
-                m.unreadable = true;
         std::lock_guard lock(m_mutex);
         for (Member& m : members)
             Record(*m.file, Whole, !m.unreadable, classKey(m.cls));
@@ -767,17 +764,22 @@ private:
 
     bool Abandoned() const { return m_abandon.load(std::memory_order_relaxed) || m_control.StopRequested(); }
 
+    // The file, when it still has the size it was listed with: one that grew or shrank since is
+    // not the content we sized, and equals nothing. So every read below may stop at that size.
     std::unique_ptr<FileReader> Open(const File& f)
     {
-        return m_fs.OpenFileIn(f.folder->handle.get(), f.folder->path, f.name);
+        auto reader = m_fs.OpenFileIn(f.folder->handle.get(), f.folder->path, f.name);
+        if (reader && reader->SizeWhenOpened() != f.size)
+            return nullptr;
+        return reader;
     }
 
     // The file's key at one stage: head = digest of the first 4 KiB (the whole content of a
-    // smaller file); tail = digest of the head key and the last 4 KiB; whole = digest of the whole
-    // content, read to its end.
+    // smaller file); tail = digest of the last 4 KiB and the head key; whole = digest of the whole
+    // content.
     // `reader` is the file when already open, else it is opened here. Without `mayWait` a read
     // that would wait for the disk gives NotCached, the file left open in `reader`.
-    HashOutcome ComputeKey(const File& f, Stage s, std::vector<std::byte>& buffer, ContentDigest& key,
+    HashOutcome ComputeKey(const File& f, Stage s, PageBuffer& buffer, ContentDigest& key,
                            std::unique_ptr<FileReader>& reader, bool mayWait)
     {
         if (Abandoned())
@@ -789,57 +791,45 @@ private:
         if (s == Head || s == Tail) {
             const std::uint64_t length = s == Head ? std::min(f.size, kHeadBytes) : kTailBytes;
             const std::uint64_t offset = s == Head ? 0 : f.size - kTailBytes;
-            // A head that is the whole file is read one byte further: a file that grew since it
-            // was listed is not the content we sized. The read costs no extra call.
-            const bool whole = s == Head && f.size <= kHeadBytes;
-            const std::uint64_t want = whole ? length + 1 : length;
-            // The tail's key covers the head's key too, so that tails only meet within a head.
-            const std::size_t at = s == Tail ? sizeof(ContentDigest) : 0;
             std::uint64_t got = 0;
-            while (got < want) {
-                const std::span part(buffer.data() + at + got, static_cast<std::size_t>(want - got));
+            while (got < length) {
+                const std::span part(buffer.data() + got, static_cast<std::size_t>(length - got));
                 const std::ptrdiff_t n = mayWait ? reader->ReadAt(part, offset + got)
                                                  : reader->ReadAtIfCached(part, offset + got);
                 if (n == FileReader::kNotCached)
                     return HashOutcome::NotCached;
-                if (n < 0)
-                    return HashOutcome::Unreadable;
-                if (n == 0)
-                    break;
+                if (n <= 0)
+                    return HashOutcome::Unreadable;  // an error, or shrank since it was opened
                 got += static_cast<std::uint64_t>(n);
             }
-            if (got != length)
-                return HashOutcome::Unreadable;  // shrank or grew since it was listed
+            std::size_t keyed = static_cast<std::size_t>(length);
             if (s == Tail) {
+                // The tail's key covers the head's key too, so that tails only meet within a head.
+                // It goes after the bytes read, which keeps the read's destination on a page.
                 std::lock_guard lock(m_mutex);  // the head key is written under the lock
-                std::memcpy(buffer.data(), f.Key(Head).bytes.data(), sizeof(ContentDigest));
+                std::memcpy(buffer.data() + keyed, f.Key(Head).bytes.data(), sizeof(ContentDigest));
+                keyed += sizeof(ContentDigest);
             }
-            const std::span<const std::byte> bytes(buffer.data(), at + static_cast<std::size_t>(length));
+            const std::span<const std::byte> bytes(buffer.data(), keyed);
             // A head that is the whole file is the proof of equality: that one is cryptographic.
-            key = whole ? DigestOf(bytes) : QuickKey(bytes);
+            key = s == Head && f.size <= kHeadBytes ? DigestOf(bytes) : QuickKey(bytes);
             return HashOutcome::Key;
         }
         DigestBuilder builder;
         if (f.size >= kAdviseFrom)
             reader->AdviseSequential();
-        if (buffer.size() < kBlockBytes)
-            buffer.resize(kBlockBytes);
+        buffer.Reserve(kBlockBytes);
         std::uint64_t total = 0;
-        for (;;) {
+        while (total < f.size) {
             if (Abandoned())
                 return HashOutcome::Cut;
-            const std::ptrdiff_t n = reader->Read(buffer);
-            if (n < 0)
-                return HashOutcome::Unreadable;
-            if (n == 0)
-                break;
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), f.size - total));
+            const std::ptrdiff_t n = reader->Read(std::span(buffer.data(), want));
+            if (n <= 0)
+                return HashOutcome::Unreadable;  // an error, or shrank since it was opened
             total += static_cast<std::uint64_t>(n);
-            if (total > f.size)
-                return HashOutcome::Unreadable;  // grew since it was listed
             builder.Add(std::span(buffer.data(), static_cast<std::size_t>(n)));
         }
-        if (total != f.size)
-            return HashOutcome::Unreadable;
         key = builder.Finish();
         return HashOutcome::Key;
     }

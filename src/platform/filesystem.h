@@ -45,6 +45,8 @@ public:
     {
         return ReadAt(buffer, offset);
     }
+    // The size the file had when it was opened, known from the open itself at no further cost.
+    virtual std::uint64_t SizeWhenOpened() const = 0;
     // Tells the kernel the file will be read from start to end (read-ahead); a hint only.
     virtual void AdviseSequential() {}
     // Tells the kernel the cached pages of the file are not needed again; a hint only.

@@ -173,7 +173,7 @@ private:
 
 class LinuxFileReader final : public FileReader {
 public:
-    explicit LinuxFileReader(Fd fd) : m_fd(std::move(fd)) {}
+    LinuxFileReader(Fd fd, std::uint64_t size) : m_fd(std::move(fd)), m_size(size) {}
 
     std::ptrdiff_t Read(std::span<std::byte> buffer) override
     {
@@ -209,11 +209,13 @@ public:
         }
     }
 
+    std::uint64_t SizeWhenOpened() const override { return m_size; }
     void AdviseSequential() override { ::posix_fadvise(m_fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL); }
     void AdviseDone() override { ::posix_fadvise(m_fd.get(), 0, 0, POSIX_FADV_DONTNEED); }
 
 private:
     Fd m_fd;
+    std::uint64_t m_size;
 };
 
 // A reader for a file just opened, or nothing when it is not a regular file.
@@ -225,7 +227,7 @@ std::unique_ptr<FileReader> RegularFileReader(Fd fd)
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
-    return std::make_unique<LinuxFileReader>(std::move(fd));
+    return std::make_unique<LinuxFileReader>(std::move(fd), static_cast<std::uint64_t>(st.st_size));
 }
 
 // O_NONBLOCK: should a FIFO have taken a file's place since the listing, opening it must not

@@ -170,7 +170,7 @@ private:
 
     struct FakeReader final : FileReader {
         FakeReader(FakeFileSystem& fs, std::shared_ptr<Node> node, std::string path)
-            : m_fs(fs), m_node(std::move(node)), m_path(std::move(path))
+            : m_fs(fs), m_node(std::move(node)), m_path(std::move(path)), m_openedSize(m_node->content.size())
         {
         }
         std::ptrdiff_t Read(std::span<std::byte> buffer) override
@@ -199,6 +199,7 @@ private:
             m_fs.bytesRead[m_path] += n;
             return static_cast<std::ptrdiff_t>(n);
         }
+        std::uint64_t SizeWhenOpened() const override { return m_openedSize; }
         std::ptrdiff_t ReadAtIfCached(std::span<std::byte> buffer, std::uint64_t offset) override
         {
             if (offset >= m_node->cachedBytes && !buffer.empty())
@@ -209,6 +210,7 @@ private:
         FakeFileSystem& m_fs;
         std::shared_ptr<Node> m_node;
         std::string m_path;
+        std::uint64_t m_openedSize;
         std::uint64_t m_pos = 0;
     };
 
