@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Compares the duplicate files that each tool reported (fdupes-style output: one path a line,
-an empty line between groups) with ours, and names the rule behind every difference.
+an empty line or a '#' header between groups; or rdfind's results file) with ours, and names
+the rule behind every difference.
 
 Usage: compare.py OURS_OUTPUT TOOL=OUTPUT...
 """
@@ -9,19 +10,34 @@ import sys
 
 
 def read_groups(path):
-    groups, current = [], []
+    """Groups of paths from fdupes-style output (an empty line or a '#' header between groups),
+    or from an rdfind results file."""
     with open(path, "rb") as f:
-        for line in f.read().split(b"\n"):
-            line = line.strip(b"\r")
-            if not line:
-                if current:
-                    groups.append(current)
-                current = []
-            elif not line.startswith(b"#"):
-                current.append(line.decode("utf-8", "surrogateescape"))
+        lines = [line.strip(b"\r") for line in f.read().split(b"\n")]
+    if lines and lines[0].startswith(b"# Automatically generated"):
+        return read_rdfind(lines)
+    groups, current = [], []
+    for line in lines:
+        if not line or line.startswith(b"#"):
+            if current:
+                groups.append(current)
+            current = []
+        else:
+            current.append(line.decode("utf-8", "surrogateescape"))
     if current:
         groups.append(current)
     return groups
+
+
+def read_rdfind(lines):
+    # duptype id depth size device inode priority name; the members of a set share abs(id).
+    groups = {}
+    for line in lines:
+        if not line or line.startswith(b"#"):
+            continue
+        fields = line.split(b" ", 7)
+        groups.setdefault(abs(int(fields[1])), []).append(fields[7].decode("utf-8", "surrogateescape"))
+    return list(groups.values())
 
 
 def read_sets(path):

@@ -5,7 +5,18 @@
   media   about 2,000 media-sized files: duplicates, same-size files differing only in their
           first byte, and same-size files differing only in their last 4 KiB
   small   about 300,000 small files in a deep tree
-  million 1,000,000 small files (only when asked for): the scaling check
+  million 1,000,000 small files: the scaling check
+
+The hard corpora, each one shape that a careless matcher turns slow:
+  tail16k, tail128k   20,000 files of one size (16 KiB, 128 KiB) equal but for their last 4 KiB
+  same16k, same128k   20,000 identical files (16 KiB, 128 KiB)
+  lastbyte            20,000 files of 64 KiB equal but for their last byte, which takes 256
+                      values: 256 sets of about 78 identical files that share head and size
+  onegroup            one group of 80,000 identical files of 100 bytes
+  pair4g              two equal files of 4 GiB. Written with real bytes by default: a sparse
+                      file reads its holes as zeros, which in a cold run costs no disk read at
+                      all and so says nothing about reading. BENCH_SPARSE_PAIR=1 makes them sparse
+                      (quick to make, fair for warm runs only).
 """
 import os
 import random
@@ -88,6 +99,62 @@ def make_small(dest, count, seed):
             made += 1
 
 
+def spread(dest, count, name, data_of, per_folder=1000):
+    """Writes `count` files, a thousand a folder; data_of(i) gives file i's bytes."""
+    for i in range(count):
+        folder = os.path.join(dest, "d%03d" % (i // per_folder))
+        if i % per_folder == 0:
+            os.makedirs(folder, exist_ok=True)
+        write(os.path.join(folder, name % i), data_of(i))
+
+
+def make_tail(dest, size, count=20_000, seed=21):
+    rng = random.Random(seed)
+    body = rng.randbytes(size - 4096)
+    spread(dest, count, "t%05d.bin", lambda i: body + rng.randbytes(4096))
+
+
+def make_same(dest, size, count=20_000, seed=22):
+    data = random.Random(seed).randbytes(size)
+    spread(dest, count, "s%05d.bin", lambda i: data)
+
+
+def make_lastbyte(dest, size=64 * 1024, count=20_000, seed=23):
+    body = random.Random(seed).randbytes(size - 1)
+    spread(dest, count, "b%05d.bin", lambda i: body + bytes([i % 256]))
+
+
+def make_onegroup(dest, count=80_000, seed=24):
+    data = random.Random(seed).randbytes(100)
+    spread(dest, count, "g%05d.txt", lambda i: data)
+
+
+def make_pair(dest, size=4 << 30, seed=25):
+    paths = [os.path.join(dest, name) for name in ("first.iso", "second.iso")]
+    if os.environ.get("BENCH_SPARSE_PAIR") == "1":
+        for path in paths:
+            with open(path, "wb") as f:
+                f.truncate(size)
+        return
+    block = bytearray(random.Random(seed).randbytes(1 << 20))
+    with open(paths[0], "wb") as f:
+        for i in range(size >> 20):
+            block[0:8] = i.to_bytes(8, "little")  # no two blocks alike
+            f.write(block)
+    subprocess.run(["cp", "--reflink=never", "--sparse=never", paths[0], paths[1]], check=True)
+
+
+HARD = {
+    "tail16k": lambda d: make_tail(d, 16 * 1024),
+    "tail128k": lambda d: make_tail(d, 128 * 1024),
+    "same16k": lambda d: make_same(d, 16 * 1024),
+    "same128k": lambda d: make_same(d, 128 * 1024),
+    "lastbyte": make_lastbyte,
+    "onegroup": make_onegroup,
+    "pair4g": make_pair,
+}
+
+
 def main():
     root = sys.argv[1]
     which = sys.argv[2:] or ["system", "media", "small"]
@@ -110,6 +177,8 @@ def main():
             make_small(dest, 300_000, seed=7)
         elif name == "million":
             make_small(dest, 1_000_000, seed=11)
+        elif name in HARD:
+            HARD[name](dest)
         else:
             sys.exit("unknown corpus " + name)
         open(stamp, "w").close()

@@ -5,12 +5,17 @@
 #   scripts/bench.sh scan       one of them (names: see `benchmarks` below)
 #
 # rows: building and re-ordering the rows of a very large result.
-# scan: twinsift-cli against jdupes, rmlint and fdupes on three generated corpora, with the page
-# cache warm and, where the machine lets us, dropped. Prints per corpus the median wall time, the
-# CPU time and the peak memory of each tool, our wall time over each peer's, and whether every
-# tool found the same duplicate files. Corpora live in $TWINSIFT_BENCH_DIR (default
-# /tmp/twinsift-bench) and are made once. BENCH_RUNS (default 3) sets the timed runs;
-# BENCH_MILLION=1 adds the 1,000,000-file scaling corpus.
+# scan: twinsift-cli against jdupes, rmlint, fdupes, rdfind and duff on generated corpora (see
+# bench/makecorpus.py: three main ones, seven hard ones and a million files), with the page
+# cache warm and, where the machine lets us, dropped. Prints per corpus the median wall time,
+# the CPU time, the peak memory and the disk reads of each tool, each tool's wall time over the
+# fastest, our figures against the best peer's, and whether every tool found the same duplicate
+# files. A peer that needs more than 10 minutes on a corpus is left out there.
+# Corpora live in $TWINSIFT_BENCH_DIR (default /tmp/twinsift-bench) and are made once.
+#   BENCH_RUNS     timed runs per tool (default 3)
+#   BENCH_CORPORA  corpora to run, e.g. "media tail16k" (default: all)
+#   BENCH_MODES    "warm", "cold" or both (default both)
+#   BENCH_TOOLS    tools to run (default: twinsift and every peer)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench_dir=${TWINSIFT_BENCH_DIR:-/tmp/twinsift-bench}
@@ -18,7 +23,7 @@ build_dir=${BENCH_BUILD_DIR:-$root/build-bench}
 runs=${BENCH_RUNS:-3}
 
 install_tools() {
-  local wanted=(jdupes rmlint fdupes hyperfine time python3 cmake ninja-build g++ pkg-config libsodium-dev libxxhash-dev)
+  local wanted=(jdupes rmlint fdupes rdfind duff hyperfine time python3 cmake ninja-build g++ pkg-config libsodium-dev libxxhash-dev)
   local missing=()
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -42,39 +47,73 @@ can_drop_caches() {
   sync && { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null
 }
 
-# Runs one tool on one corpus: wall median and CPU from hyperfine, peak memory from one more run
-# under /usr/bin/time. Prints "wall cpu peak_mb".
+all_corpora=(system media small tail16k tail128k same16k same128k lastbyte onegroup pair4g million)
+all_tools=(twinsift jdupes rmlint fdupes rdfind duff)
+peer_limit_s=600
+
+# The command line of one tool on one corpus directory, into the array `cmd`.
+tool_command() {
+  local tool=$1 dir=$2 out=$3
+  case $tool in
+    twinsift) cmd=("$cli" "$dir") ;;
+    jdupes) cmd=(jdupes -r -q "$dir") ;;
+    fdupes) cmd=(fdupes -r -q -n "$dir") ;;
+    rmlint) cmd=(rmlint --hidden -T df -o fdupes:stdout "$dir") ;;
+    rdfind) cmd=(rdfind -outputname "$out" "$dir") ;;  # its results file is its output
+    duff) cmd=(duff -r -a -q -f '#' "$dir") ;;
+  esac
+}
+
+# Runs one tool on one corpus: one untimed run under /usr/bin/time (peak memory, disk reads,
+# the output, and whether it ends within the limit), then the timed runs. Each run is prepared
+# alike: the corpus read untimed (warm) or the page cache dropped (cold). Prints
+# "wall cpu peak_mb reads", or "timeout".
 measure() {
-  local mode=$1 out=$2
-  shift 2
-  local cmd
-  printf -v cmd '%q ' "$@"
-  local json
+  local mode=$1 dir=$2 out=$3
+  shift 3
+  local prepare="$bench_dir/prepare-$mode.sh $dir"
+  local probe
+  probe=$(mktemp)
+  bash $prepare
+  local rc=0
+  if [ "$1" = rdfind ]; then
+    timeout "$peer_limit_s" /usr/bin/time -f '%e %U %S %M %I' -o "$probe" "$@" >/dev/null 2>&1 || rc=$?
+  else
+    timeout "$peer_limit_s" /usr/bin/time -f '%e %U %S %M %I' -o "$probe" "$@" >"$out" 2>/dev/null || rc=$?
+  fi
+  if [ "$rc" = 124 ]; then
+    rm -f "$probe"
+    echo timeout
+    return
+  fi
+  local cmdline json
+  printf -v cmdline '%q ' "$@"
   json=$(mktemp)
-  local prepare=(--warmup 1)
-  [ "$mode" = cold ] && prepare=(--prepare 'sync; echo 3 > /proc/sys/vm/drop_caches')
-  hyperfine -N --style none --runs "$runs" "${prepare[@]}" --export-json "$json" "$cmd" >/dev/null 2>&1 ||
-    hyperfine --style none --runs "$runs" "${prepare[@]}" --export-json "$json" "$cmd" >/dev/null 2>&1
-  [ "$mode" = cold ] && can_drop_caches
-  /usr/bin/time -f '%M' -o "$json.mem" "$@" >"$out" 2>/dev/null || true
-  python3 - "$json" "$json.mem" <<'PY'
+  hyperfine --style none --runs "$runs" --prepare "bash $prepare" --export-json "$json" "$cmdline" >/dev/null 2>&1 || true
+  python3 - "$json" "$probe" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"][0]
-mem = int(open(sys.argv[2]).read().split()[-1]) / 1024
-print("%.3f %.3f %.0f" % (r["median"], r["user"] + r["system"], mem))
+probe = open(sys.argv[2]).read().split()
+print("%.3f %.3f %.0f %s" % (r["median"], r["user"] + r["system"], int(probe[-2]) / 1024, probe[-1]))
 PY
-  rm -f "$json" "$json.mem"
+  rm -f "$json" "$probe"
 }
 
 bench_scan() {
   install_tools
   build_cli
-  local corpora=(system media small)
-  [ "${BENCH_MILLION:-0}" = 1 ] && corpora+=(million)
+  local corpora tools modes
+  read -r -a corpora <<<"${BENCH_CORPORA:-${all_corpora[*]}}"
+  read -r -a tools <<<"${BENCH_TOOLS:-${all_tools[*]}}"
+  read -r -a modes <<<"${BENCH_MODES:-warm cold}"
   mkdir -p "$bench_dir"
   python3 "$root/bench/makecorpus.py" "$bench_dir" "${corpora[@]}"
-  local modes=(warm)
-  if can_drop_caches; then modes+=(cold); else echo "(page cache cannot be dropped here: warm runs only)"; fi
+  printf '#!/bin/sh\nfind "$1" -type f -print0 | xargs -0 cat > /dev/null\n' >"$bench_dir/prepare-warm.sh"
+  printf '#!/bin/sh\nsync; echo 3 > /proc/sys/vm/drop_caches\n' >"$bench_dir/prepare-cold.sh"
+  if [[ " ${modes[*]} " == *" cold "* ]] && ! can_drop_caches; then
+    echo "(page cache cannot be dropped here: warm runs only)"
+    modes=(warm)
+  fi
   local results="$bench_dir/results"
   mkdir -p "$results"
 
@@ -84,33 +123,60 @@ bench_scan() {
     files=$(find "$dir" -type f | wc -l)
     echo
     echo "== corpus $corpus: $files files, $(du -sh "$dir" | cut -f1)"
-    printf '%-5s %-12s %9s %9s %9s %12s\n' mode tool wall_s cpu_s peak_MB ours/tool
+    printf '%-5s %-9s %9s %9s %9s %10s %10s\n' mode tool wall_s cpu_s peak_MB disk_reads x_fastest
+    declare -A late=()
     for mode in "${modes[@]}"; do
-      declare -A wall=() cpu=() mem=()
-      local tools=(twinsift jdupes rmlint fdupes)
+      declare -A wall=() cpu=() mem=() reads=()
+      local ran=()
       for tool in "${tools[@]}"; do
+        [ -n "${late[$tool]:-}" ] && continue
         local out="$results/$corpus.$tool.txt"
+        local cmd=()
+        tool_command "$tool" "$dir" "$out"
         local line
-        case $tool in
-          twinsift) line=$(measure "$mode" "$out" "$cli" "$dir") ;;
-          jdupes) line=$(measure "$mode" "$out" jdupes -r -q "$dir") ;;
-          fdupes) line=$(measure "$mode" "$out" fdupes -r -q -n "$dir") ;;
-          rmlint) line=$(measure "$mode" "$out" rmlint --hidden -T df -o fdupes:stdout "$dir") ;;
-        esac
-        read -r wall[$tool] cpu[$tool] mem[$tool] <<<"$line"
+        line=$(measure "$mode" "$dir" "$out" "${cmd[@]}")
+        if [ "$line" = timeout ]; then
+          late[$tool]=1
+          printf '%-5s %-9s %9s\n' "$mode" "$tool" "over ${peer_limit_s}s: left out"
+          continue
+        fi
+        read -r wall[$tool] cpu[$tool] mem[$tool] reads[$tool] <<<"$line"
+        ran+=("$tool")
       done
-      for tool in "${tools[@]}"; do
-        local ratio=""
-        [ "$tool" != twinsift ] && ratio=$(python3 -c "print('%.2f' % (${wall[twinsift]} / max(${wall[$tool]}, 1e-9)))")
-        printf '%-5s %-12s %9s %9s %9s %12s\n' "$mode" "$tool" "${wall[$tool]}" "${cpu[$tool]}" "${mem[$tool]}" "$ratio"
+      local table=""
+      for tool in "${ran[@]}"; do
+        table+="$tool ${wall[$tool]} ${cpu[$tool]} ${mem[$tool]} ${reads[$tool]}"$'\n'
       done
-      if [ "$mode" = warm ]; then
-        python3 -c "print('twinsift: %.0f files per second (warm)' % ($files / max(${wall[twinsift]}, 1e-9)))"
-      fi
-      unset wall cpu mem
+      python3 - "$mode" "$files" <<PY
+import sys
+mode, files = sys.argv[1], int(sys.argv[2])
+rows = [l.split() for l in """$table""".strip().splitlines()]
+fastest = min(float(r[1]) for r in rows)
+for tool, wall, cpu, mem, reads in rows:
+    print("%-5s %-9s %9s %9s %9s %10s %9.2fx" % (mode, tool, wall, cpu, mem, reads, float(wall) / max(fastest, 1e-9)))
+ours = [r for r in rows if r[0] == "twinsift"]
+peers = [r for r in rows if r[0] != "twinsift"]
+if ours and peers:
+    o = ours[0]
+    best = min(peers, key=lambda r: float(r[1]))
+    cheap = min(peers, key=lambda r: float(r[2]))
+    lean = min(peers, key=lambda r: float(r[3]))
+    print("%s twinsift: wall %.2fx the fastest peer (%s), CPU %.2fx the cheapest (%s), memory %+.0f MB over "
+          "the leanest (%s); %.0f files/s" % (mode, float(o[1]) / max(float(best[1]), 1e-9), best[0],
+          float(o[2]) / max(float(cheap[2]), 1e-9), cheap[0], float(o[3]) - float(lean[3]), lean[0],
+          files / max(float(o[1]), 1e-9)))
+PY
+      unset wall cpu mem reads
     done
-    python3 "$root/bench/compare.py" "$results/$corpus.twinsift.txt" \
-      "jdupes=$results/$corpus.jdupes.txt" "rmlint=$results/$corpus.rmlint.txt" "fdupes=$results/$corpus.fdupes.txt"
+    local compared=()
+    for tool in "${tools[@]}"; do
+      [ "$tool" != twinsift ] && [ -z "${late[$tool]:-}" ] && [ -f "$results/$corpus.$tool.txt" ] &&
+        compared+=("$tool=$results/$corpus.$tool.txt")
+    done
+    if ((${#compared[@]})); then
+      python3 "$root/bench/compare.py" "$results/$corpus.twinsift.txt" "${compared[@]}"
+    fi
+    unset late
   done
 }
 
