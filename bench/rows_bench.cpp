@@ -23,7 +23,7 @@ ScanGroupList ManyGroups(int groups, int filesPerGroup)
         TSearchStatBye group;
         for (int f = 0; f < filesPerGroup; ++f) {
             TScanResultBye item{"file" + std::to_string(g) + ".dat", "/home/user/folder" + std::to_string(f) + "/",
-                                4096, 40000.0 + (g * 7 + f * 13) % 1000, 39000.0 + f};
+                                4096, Instant{40000 + (g * 7 + f * 13) % 1000}, Instant{39000 + f}};
             group.Items.push_back(std::move(item));
         }
         group.FileName = group.Items[0].FileName;
@@ -43,7 +43,7 @@ ScanGroupList OneWorstCaseGroup(int files, bool pathKey)
     for (int f = 0; f < files; ++f) {
         char folder[64];
         std::snprintf(folder, sizeof folder, "/srv/archive/%08d/", files - f);
-        group.Items.push_back(TScanResultBye{"same.bin", folder, 1 << 20, pathKey ? 40000.0 : 40000.0 + files - f, 0});
+        group.Items.push_back(TScanResultBye{"same.bin", folder, 1 << 20, Instant{pathKey ? 40000 : 40000 + files - f}, Instant{}});
     }
     group.FileName = group.Items[0].FileName;
     group.FilePath = group.Items[0].FilePath;
@@ -84,7 +84,7 @@ int main()
         // A group of identical files copied at a few moments: long runs of equal keys.
         ScanGroupList groups = ManyGroups(1, 80000);
         for (std::size_t f = 0; f < groups[0].Items.size(); ++f)
-            groups[0].Items[f].Modified = 40000.0 + static_cast<double>((f * 7919) % 40);
+            groups[0].Items[f].Modified = Instant{static_cast<std::int64_t>(40000 + (f * 7919) % 40)};
         const auto start = std::chrono::steady_clock::now();
         SortGroupFiles(groups, static_cast<std::uint8_t>(SortKey::Modified), true);
         std::printf("rows: one group of 80000 files, 40 distinct times, newest first: %.0f ms\n",

@@ -9,7 +9,7 @@ packages=(
   qt6-svg-dev
   libsodium-dev libxxhash-dev
   libgtest-dev libgmock-dev
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-dejavu-core tzdata
   xvfb xauth
 )
 

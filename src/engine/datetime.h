@@ -3,24 +3,31 @@
 #include "filetypes.h"
 #include "records.h"
 
+#include <cstdint>
 #include <string>
 
 namespace twinsift {
 
-// A file time as local TDateTime, to the millisecond: two times within the same millisecond give
-// the same value, which is what "Same date" compares. The offset is the local time zone's at
-// that instant, daylight saving included.
-TDateTime FileTimeToLocalDateTime(const FileTime& time);
+// The instant of a file time, to the millisecond: two times within the same millisecond are the
+// same instant, which is what "Same date" compares.
+Instant InstantOf(const FileTime& time);
 
-// TDateTime for a count of local milliseconds since 1970.
-TDateTime LocalMillisecondsToDateTime(std::int64_t localMilliseconds);
+// What a local clock read at an instant: the civil date (proleptic Gregorian) and the
+// milliseconds since local midnight, with the time zone's offset at that instant, daylight
+// saving included. Any year, those before 1900 and 1970 too.
+struct LocalClock {
+    std::int64_t year = 1970;
+    unsigned month = 1;
+    unsigned day = 1;
+    std::int32_t msOfDay = 0;
+};
+LocalClock LocalClockAt(Instant instant);
 
-// "YYYY-MM-DDTHH:MM:SS.mmm", the local time that the value holds (ISO 8601 without an offset).
-std::string FormatIsoLocal(TDateTime value);
+// "YYYY-MM-DDTHH:MM:SS.mmm", the local clock at the instant (ISO 8601 without an offset).
+std::string FormatIsoLocal(Instant instant);
 
-// The same followed by the local time zone's offset at that time, "+01:00" or "-05:30" (ISO 8601
-// with an offset). In the hour that repeats when the clock is turned back, either offset may
-// come: the value itself does not say which of the two hours it was.
-std::string FormatIsoWithOffset(TDateTime value);
+// The same followed by the local time zone's offset at that instant, "+01:00" or "-05:30" (ISO
+// 8601 with an offset), so the hour that repeats when the clock is turned back reads apart.
+std::string FormatIsoWithOffset(Instant instant);
 
 }  // namespace twinsift

@@ -1,16 +1,13 @@
 #include "deletion.h"
 
+#include "datetime.h"
 #include "filesystem.h"
 #include "trash.h"
 
-#include <cmath>
 #include <string>
 
 namespace twinsift {
 namespace {
-
-// Rows keep last-write times to the millisecond; anything closer than half of one is the same.
-constexpr TDateTime HalfMillisecond = 0.5 / (24.0 * 60 * 60 * 1000);
 
 DeletionLine Failed(const PlannedFile& file, FailureReason reason)
 {
@@ -38,14 +35,14 @@ FailureReason ReasonFor(TrashResult result)
 
 // Looks at the file again and trashes it only if it is still what the user reviewed: the
 // content was compared at scan time, and a file changed since is no longer known to be a copy.
-DeletionLine DeleteOne(const PlannedFile& file, FileSystem& fs, Trash& trash, const LocalTimeConverter& toLocal)
+DeletionLine DeleteOne(const PlannedFile& file, FileSystem& fs, Trash& trash)
 {
     const auto status = fs.StatFile(file.path);
     if (!status)
         return Failed(file, FailureReason::Vanished);
     if (!status->isRegularFile)
         return Failed(file, FailureReason::NotRegularFile);
-    if (status->size != file.size || std::fabs(toLocal(status->modified) - file.modified) >= HalfMillisecond)
+    if (status->size != file.size || InstantOf(status->modified) != file.modified)
         return Failed(file, FailureReason::Changed);
 
     // The trash looks once more, right before its rename, against this very status.
@@ -101,8 +98,7 @@ void DeletionControl::Finish()
     m_done.fetch_add(1, std::memory_order_relaxed);
 }
 
-DeletionReport ExecuteDeletion(const DeletionPlan& plan, FileSystem& fs, Trash& trash, DeletionControl& control,
-                               const LocalTimeConverter& toLocal)
+DeletionReport ExecuteDeletion(const DeletionPlan& plan, FileSystem& fs, Trash& trash, DeletionControl& control)
 {
     DeletionReport report;
     report.found = plan.found;
@@ -115,7 +111,7 @@ DeletionReport ExecuteDeletion(const DeletionPlan& plan, FileSystem& fs, Trash& 
             break;
         }
         control.Begin(file.path);
-        DeletionLine line = DeleteOne(file, fs, trash, toLocal);
+        DeletionLine line = DeleteOne(file, fs, trash);
         if (line.status == DeletionStatus::Succeeded)
             ++report.succeeded;
         else

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,7 +14,6 @@ namespace twinsift {
 // Kept to forward declarations: window headers that the meta-object compiler reads include this.
 class FileSystem;
 class Trash;
-struct FileTime;
 
 // Deleting the marked files is planned first and carried out after:
 //
@@ -29,7 +27,7 @@ struct PlannedFile {
     std::size_t row = 0;  // its index in the rows the plan was made from
     std::string path;
     std::uint64_t size = 0;
-    TDateTime modified = 0;
+    Instant modified;
     FileStamp stamp;
 };
 
@@ -98,15 +96,11 @@ private:
     std::string m_current;
 };
 
-// Converts a file system time to the local TDateTime the rows carry.
-using LocalTimeConverter = std::function<TDateTime(const FileTime&)>;
-
 // Moves the planned files to the trash one by one. Just before acting on a file it looks again:
 // a file that is gone, no longer a regular file, or whose size or last-write time differ from
 // the scan's is left where it is and reported "Failed", as is one the trash refuses. Between
 // files it honours a stop request.
-DeletionReport ExecuteDeletion(const DeletionPlan& plan, FileSystem& fs, Trash& trash, DeletionControl& control,
-                               const LocalTimeConverter& toLocal);
+DeletionReport ExecuteDeletion(const DeletionPlan& plan, FileSystem& fs, Trash& trash, DeletionControl& control);
 
 // A colour as RGB.
 struct ReportColour {

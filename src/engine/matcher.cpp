@@ -233,7 +233,7 @@ private:
     struct Group {
         File* first = nullptr;
         File* last = nullptr;
-        TDateTime firstModified = 0;
+        Instant firstModified;
         std::int32_t count = 1;
         std::int32_t published = 0;
         std::int32_t nextSameHead = -1;  // the next group of this size whose first has the same head
@@ -327,7 +327,7 @@ private:
                 return;
             if (match >= 0) {
                 Group& g = m_groups[static_cast<std::size_t>(match)];
-                if (!m_criteria.sameDate || FileTimeToLocalDateTime(f.Modified()) == g.firstModified) {
+                if (!m_criteria.sameDate || InstantOf(f.Modified()) == g.firstModified) {
                     g.last->nextInGroup = &f;
                     g.last = &f;
                     ++g.count;
@@ -397,7 +397,7 @@ private:
         g.first = &f;
         g.last = &f;
         if (m_criteria.sameDate)
-            g.firstModified = FileTimeToLocalDateTime(f.Modified());
+            g.firstModified = InstantOf(f.Modified());
         f.group = index;
         if (!cls)
             return;
@@ -541,8 +541,7 @@ private:
             const File* f = g->first;
             for (std::size_t i = 0; i < count; ++i, f = f->nextInGroup)
                 group.Items.push_back(TScanResultBye{
-                    f->name, f->folder->path, f->size, FileTimeToLocalDateTime(f->Modified()),
-                    FileTimeToLocalDateTime(f->Created()),
+                    f->name, f->folder->path, f->size, InstantOf(f->Modified()), InstantOf(f->Created()),
                     FileStamp{f->folder->device, f->inode, f->size, PackedNanoseconds(f->Modified()), f->changed}});
             const TScanResultBye& first = group.Items.front();
             group.FileName = first.FileName;

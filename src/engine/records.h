@@ -11,6 +11,17 @@ namespace twinsift {
 // Local time as days since 30 December 1899, the fraction being the time of day.
 using TDateTime = double;
 
+// A moment in time: milliseconds since 1 January 1970, 00:00 UTC. Files' times are kept and
+// compared as such moments, never as local clock readings, which repeat an hour when the clocks
+// go back; the list shows them in local time.
+struct Instant {
+    std::int64_t ms = 0;
+    // Written out: the meta-object compiler, which reads window headers that include this one,
+    // cannot parse <compare>.
+    friend bool operator==(Instant a, Instant b) { return a.ms == b.ms; }
+    friend bool operator<(Instant a, Instant b) { return a.ms < b.ms; }
+};
+
 // The data of one node of the drive and folder tree.
 struct TDirectoryInfo {
     std::string Name;  // display name, as the tree shows it
@@ -22,8 +33,8 @@ struct TScanResultBye {
     std::string FileName;  // name without its folder
     std::string FilePath;  // folder that holds the file, ending in a slash
     std::uint64_t FileSize = 0;
-    TDateTime Modified = 0;
-    TDateTime Created = 0;
+    Instant Modified;
+    Instant Created;
     FileStamp Stamp;  // the file as found, for the check before it is deleted
 };
 
@@ -34,7 +45,7 @@ struct TSearchStatBye {
     std::string FileName;
     std::string FilePath;
     std::uint64_t FileSize = 0;
-    TDateTime Modified = 0;
+    Instant Modified;
     std::int32_t Count = 0;
     std::vector<TScanResultBye> Items;  // in the order found; Items[0] started the group
 };
@@ -50,8 +61,8 @@ struct TSearchResult {
     std::int32_t Count = 0;
     std::int32_t GroupId = 0;
     std::uint64_t FileSize = 0;
-    TDateTime Modified = 0;
-    TDateTime Created = 0;
+    Instant Modified;
+    Instant Created;
     std::string FullPath;
     FileStamp Stamp;  // of a file row: the file as the scan found it
 };

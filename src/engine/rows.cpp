@@ -241,8 +241,8 @@ ResultRowsBuild BuildResultRows(ScanGroupList& groups, const SortOrder& order, R
         header.Count = group.Count;
         header.GroupId = build.groups;
         header.FileSize = 0;
-        header.Modified = 0;
-        header.Created = 0;
+        header.Modified = {};
+        header.Created = {};
         header.FullPath.clear();
         header.Stamp = {};
         for (const TScanResultBye& item : group.Items) {

@@ -1,6 +1,5 @@
 #include "deletionflow.h"
 
-#include "datetime.h"
 #include "deletionjob.h"
 #include "duplicatesinteraction.h"
 #include "imagebutton.h"
@@ -93,7 +92,7 @@ void DeletionFlow::DeleteMarkedFiles()
     page->DelProgressBar->show();
     page->Label3->show();
     SetLocked(true);
-    m_job->Start(std::move(plan), FileTimeToLocalDateTime);
+    m_job->Start(std::move(plan));
     m_progressTimer->start();
 }
 

@@ -11,13 +11,13 @@ DeletionJob::~DeletionJob()
     StopAndWait();
 }
 
-void DeletionJob::Start(DeletionPlan plan, LocalTimeConverter toLocal)
+void DeletionJob::Start(DeletionPlan plan)
 {
     Join();
     m_control.Reset();
     // The thread works on its own copy of the plan: the rows may be repainted meanwhile.
-    std::packaged_task<DeletionReport()> task([this, plan = std::move(plan), toLocal = std::move(toLocal)] {
-        return ExecuteDeletion(plan, m_fs, m_trash, m_control, toLocal);
+    std::packaged_task<DeletionReport()> task([this, plan = std::move(plan)] {
+        return ExecuteDeletion(plan, m_fs, m_trash, m_control);
     });
     m_result = task.get_future();
     m_thread = std::thread([this, task = std::move(task)]() mutable {

@@ -23,7 +23,7 @@ public:
     // Stops after the file in hand and waits for it: a file is never left half handled.
     ~DeletionJob() override;
 
-    void Start(DeletionPlan plan, LocalTimeConverter toLocal);
+    void Start(DeletionPlan plan);
     bool Running() const { return m_thread.joinable(); }
     DeletionControl& Control() { return m_control; }
     // Asks the deletion to stop after the file in hand and waits until it has.

@@ -22,7 +22,7 @@ const QColor kHeading(32, 121, 168);
 
 QString TimeText(const FileTime& time)
 {
-    return DateText(FileTimeToLocalDateTime(time));
+    return DateText(InstantOf(time));
 }
 
 // Length of the UTF-8 sequence a lead byte announces; 0 for a byte that leads none.

@@ -1,6 +1,6 @@
 #include "rowtexts.h"
 
-#include <cmath>
+#include "datetime.h"
 
 namespace twinsift {
 namespace {
@@ -34,31 +34,23 @@ QString LongTimeFormat(const QLocale& locale)
     return out.trimmed();
 }
 
-QString DateText(TDateTime value, const QLocale& locale)
+QString DateText(Instant value, const QLocale& locale)
 {
-    const QDateTime at = FromTDateTime(value);
-    const QString date = locale.toString(at.date(), QLocale::ShortFormat);
-    if (at.time() == QTime(0, 0))
+    // The clock reading is worked out here rather than by the toolkit, so the list, the
+    // command-line tool and every year agree.
+    const LocalClock clock = LocalClockAt(value);
+    const QDate day(static_cast<int>(clock.year), static_cast<int>(clock.month), static_cast<int>(clock.day));
+    const QTime time = QTime::fromMSecsSinceStartOfDay(clock.msOfDay);
+    const QString date = locale.toString(day, QLocale::ShortFormat);
+    if (time == QTime(0, 0))
         return date;
-    return date + QLatin1Char(' ') + locale.toString(at.time(), LongTimeFormat(locale));
+    return date + QLatin1Char(' ') + locale.toString(time, LongTimeFormat(locale));
 }
 
 TDateTime ToTDateTime(const QDateTime& local)
 {
     const double days = static_cast<double>(kEpoch.daysTo(local.date()));
     return days + local.time().msecsSinceStartOfDay() / kMsPerDay;
-}
-
-QDateTime FromTDateTime(TDateTime value)
-{
-    const double wholeDays = std::floor(value);
-    auto ms = static_cast<qint64>(std::llround((value - wholeDays) * kMsPerDay));
-    QDate date = kEpoch.addDays(static_cast<qint64>(wholeDays));
-    if (ms >= static_cast<qint64>(kMsPerDay)) {
-        date = date.addDays(1);
-        ms = 0;
-    }
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
 }  // namespace twinsift

@@ -2,11 +2,10 @@
 
 #include "csvreader.h"
 #include "datetime.h"
+#include "scopedtimezone.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <sstream>
 
 namespace twinsift {
@@ -20,8 +19,8 @@ TSearchResult FileRow(std::int32_t group, std::string path, std::uint64_t size, 
     row.FullPath = std::move(path);
     row.FileSize = size;
     row.Marked = marked;
-    row.Modified = 45'123.5;  // 2023-07-16 12:00
-    row.Created = 45'000.0;   // 2023-03-15 00:00
+    row.Modified = Instant{1'689'508'800'000};  // 2023-07-16 12:00 UTC
+    row.Created = Instant{1'678'838'400'000};   // 2023-03-15 00:00 UTC
     return row;
 }
 
@@ -74,19 +73,19 @@ TEST(CsvList, NamesComeBackExactlyAndMarksFollowTheRows)
                                             "2023-03-15T00:00:00.000+00:00"}));
 }
 
-// The offset is the one in force at that local time, summer time included.
-TEST(CsvList, TimesCarryTheOffsetOfTheirDate)
+// The offset is the one in force at that instant, summer time included, so the hour that
+// repeats when the clocks go back reads apart.
+TEST(CsvList, TimesCarryTheOffsetOfTheirInstant)
 {
-    const std::string saved = std::getenv("TZ") ? std::getenv("TZ") : "";
-    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    ::tzset();
-    EXPECT_EQ(FormatIsoWithOffset(45'123.5), "2023-07-16T12:00:00.000+02:00");
-    EXPECT_EQ(FormatIsoWithOffset(45'000.25), "2023-03-15T06:00:00.000+01:00");
-    ::setenv("TZ", "<-0330>3:30", 1);
-    ::tzset();
-    EXPECT_EQ(FormatIsoWithOffset(45'000.25), "2023-03-15T06:00:00.000-03:30");
-    ::setenv("TZ", saved.c_str(), 1);
-    ::tzset();
+    {
+        testing::ScopedTimeZone berlin("Europe/Berlin");
+        EXPECT_EQ(FormatIsoWithOffset(Instant{1'689'501'600'000}), "2023-07-16T12:00:00.000+02:00");
+        EXPECT_EQ(FormatIsoWithOffset(Instant{1'678'856'400'000}), "2023-03-15T06:00:00.000+01:00");
+        EXPECT_EQ(FormatIsoWithOffset(Instant{testing::kBerlinFirst0230 * 1000}), "2024-10-27T02:30:00.000+02:00");
+        EXPECT_EQ(FormatIsoWithOffset(Instant{testing::kBerlinSecond0230 * 1000}), "2024-10-27T02:30:00.000+01:00");
+    }
+    testing::ScopedTimeZone west("<-0330>3:30");
+    EXPECT_EQ(FormatIsoWithOffset(Instant{1'678'872'600'000}), "2023-03-15T06:00:00.000-03:30");
 }
 
 }  // namespace

@@ -1,39 +1,51 @@
 #include "datetime.h"
 
-#include <gtest/gtest.h>
+#include "scopedtimezone.h"
 
-#include <cstdlib>
-#include <ctime>
+#include <gtest/gtest.h>
 
 namespace twinsift {
 namespace {
 
-TEST(FileTimeToLocalDateTime, MillisecondPrecisionInUtc)
+using testing::kBerlinFirst0230;
+using testing::kBerlinSecond0230;
+using testing::ScopedTimeZone;
+
+TEST(InstantOf, TheMillisecondTheTimeFallsIn)
 {
-    // The tests run with TZ=UTC.
-    EXPECT_DOUBLE_EQ(FileTimeToLocalDateTime({0, 0}), 25569.0);
-    EXPECT_DOUBLE_EQ(FileTimeToLocalDateTime({86400 / 4, 0}), 25569.25);
-    // Same millisecond: equal; the next millisecond: different.
-    EXPECT_EQ(FileTimeToLocalDateTime({1'700'000'000, 123'000'000}),
-              FileTimeToLocalDateTime({1'700'000'000, 123'999'999}));
-    EXPECT_NE(FileTimeToLocalDateTime({1'700'000'000, 123'999'999}),
-              FileTimeToLocalDateTime({1'700'000'000, 124'000'000}));
-    EXPECT_EQ(FormatIsoLocal(FileTimeToLocalDateTime({1'700'000'000, 123'456'789})), "2023-11-14T22:13:20.123");
-    EXPECT_EQ(FormatIsoLocal(FileTimeToLocalDateTime({951'782'400, 999'000'000})), "2000-02-29T00:00:00.999");
-    EXPECT_EQ(FormatIsoLocal(FileTimeToLocalDateTime({-86400, 0})), "1969-12-31T00:00:00.000");
+    EXPECT_EQ(InstantOf({1'700'000'000, 123'000'000}), InstantOf({1'700'000'000, 123'999'999}));
+    EXPECT_LT(InstantOf({1'700'000'000, 123'999'999}), InstantOf({1'700'000'000, 124'000'000}));
+    EXPECT_EQ(InstantOf({-1, 999'999'999}).ms, -1);  // before 1970 too, the millisecond it lies in
 }
 
-TEST(FileTimeToLocalDateTime, UsesTheOffsetInForceAtThatInstant)
+TEST(FormatIsoLocal, AnyYearInUtc)
 {
-    const char* old = std::getenv("TZ");
-    const std::string saved = old ? old : "";
-    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    ::tzset();
-    // Winter: UTC+1; summer: UTC+2.
-    EXPECT_EQ(FormatIsoLocal(FileTimeToLocalDateTime({1'704'067'200, 0})), "2024-01-01T01:00:00.000");
-    EXPECT_EQ(FormatIsoLocal(FileTimeToLocalDateTime({1'719'792'000, 5'000'000})), "2024-07-01T02:00:00.005");
-    ::setenv("TZ", saved.c_str(), 1);
-    ::tzset();
+    // The tests run with TZ=UTC.
+    const struct {
+        FileTime time;
+        const char* text;
+    } cases[] = {
+        {{0, 0}, "1970-01-01T00:00:00.000"},
+        {{1'700'000'000, 123'456'789}, "2023-11-14T22:13:20.123"},
+        {{951'782'400, 999'000'000}, "2000-02-29T00:00:00.999"},
+        {{-86400, 0}, "1969-12-31T00:00:00.000"},
+        {{-2'209'226'400, 0}, "1899-12-29T06:00:00.000"},
+        {{-3'781'382'400, 0}, "1850-03-05T00:00:00.000"},
+        {{-3'781'382'401, 500'000'000}, "1850-03-04T23:59:59.500"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatIsoLocal(InstantOf(c.time)), c.text) << c.time.seconds;
+}
+
+TEST(FormatIsoLocal, UsesTheOffsetInForceAtThatInstant)
+{
+    ScopedTimeZone berlin("Europe/Berlin");
+    EXPECT_EQ(FormatIsoLocal(InstantOf({1'704'067'200, 0})), "2024-01-01T01:00:00.000");
+    EXPECT_EQ(FormatIsoLocal(InstantOf({1'719'792'000, 5'000'000})), "2024-07-01T02:00:00.005");
+    // When the clocks go back, two instants an hour apart read alike and stay two instants.
+    EXPECT_EQ(FormatIsoLocal(InstantOf({kBerlinFirst0230, 0})), "2024-10-27T02:30:00.000");
+    EXPECT_EQ(FormatIsoLocal(InstantOf({kBerlinSecond0230, 0})), "2024-10-27T02:30:00.000");
+    EXPECT_LT(InstantOf({kBerlinFirst0230, 0}), InstantOf({kBerlinSecond0230, 0}));
 }
 
 }  // namespace

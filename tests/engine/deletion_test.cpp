@@ -1,5 +1,7 @@
 #include "deletion.h"
 
+#include "datetime.h"
+
 #include "faketrash.h"
 #include "linuxfilesystem.h"
 #include "linuxtrash.h"
@@ -23,13 +25,6 @@ using ::testing::HasSubstr;
 using testing::ReadFile;
 using testing::WriteFile;
 
-// The tests run with TZ=UTC: local time is UTC, kept to the millisecond like the rows.
-TDateTime UtcDateTime(const FileTime& t)
-{
-    const std::int64_t ms = t.seconds * 1000 + t.nanoseconds / 1'000'000;
-    return 25569.0 + static_cast<double>(ms) / 86'400'000.0;
-}
-
 TSearchResult Header(bool marked = false)
 {
     TSearchResult row;
@@ -49,14 +44,14 @@ protected:
         row.FullPath = file.string();
         if (const auto status = m_fs.StatFile(file.string())) {
             row.FileSize = status->size;
-            row.Modified = UtcDateTime(status->modified);
+            row.Modified = InstantOf(status->modified);
         }
         return row;
     }
 
     DeletionReport Execute(const ResultRowList& rows, Trash& trash)
     {
-        return ExecuteDeletion(PlanDeletion(rows), m_fs, trash, m_control, UtcDateTime);
+        return ExecuteDeletion(PlanDeletion(rows), m_fs, trash, m_control);
     }
 
     testing::TempDir m_tempDir;

@@ -1,6 +1,8 @@
 #include "datetime.h"
 #include "fakefilesystem.h"
+#include "rows.h"
 #include "scanhelpers.h"
+#include "scopedtimezone.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +40,8 @@ TEST(Match, EqualFilesFormOneGroupInFoundOrderWithExactCounters)
     EXPECT_EQ(g.FilePath, "/r/");
     EXPECT_EQ(g.FileSize, 7u);
     EXPECT_EQ(g.Count, 3);
-    EXPECT_EQ(g.Modified, FileTimeToLocalDateTime({1'600'000'000, 250'000'000}));
-    EXPECT_EQ(g.Items[0].Created, FileTimeToLocalDateTime({1'500'000'000, 0}));
+    EXPECT_EQ(g.Modified, Instant{1'600'000'000'250});
+    EXPECT_EQ(g.Items[0].Created, Instant{1'500'000'000'000});
     EXPECT_EQ(out.groups[1].Count, 1);
 }
 
@@ -87,6 +89,24 @@ TEST(Match, SameDateComparesWithTheGroupsFirstFile)
     sameDate.sameDate = true;
     EXPECT_EQ(PathsOf(RunScan(fs, sameDate, {"/r"}).groups), (PathGroups{{"/r/x.txt", "/r/w.txt"}}));
     EXPECT_EQ(PathsOf(RunScan(fs, {}, {"/r"}).groups), (PathGroups{{"/r/x.txt", "/r/y.txt", "/r/z.txt", "/r/w.txt"}}));
+}
+
+TEST(Match, TimesAreInstantsNotLocalClockReadings)
+{
+    // Berlin's clocks read 02:30 twice on that night: the files were written an hour apart.
+    testing::ScopedTimeZone berlin("Europe/Berlin");
+    FakeFileSystem fs;
+    fs.File("/r/later.txt", "same").modified = {testing::kBerlinSecond0230, 0};
+    fs.File("/r/earlier.txt", "same").modified = {testing::kBerlinFirst0230, 0};
+    ScanCriteria sameDate;
+    sameDate.sameDate = true;
+    EXPECT_TRUE(PathsOf(RunScan(fs, sameDate, {"/r"}).groups).empty());
+
+    ScanGroupList groups = RunScan(fs, {}, {"/r"}).groups;
+    const auto rows = BuildResultRows(groups, SortOrder{static_cast<std::uint8_t>(SortKey::Modified), false}).rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].FullPath, "/r/earlier.txt");
+    EXPECT_EQ(rows[2].FullPath, "/r/later.txt");
 }
 
 TEST(Match, SizeThresholdInKilobytes)

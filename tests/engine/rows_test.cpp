@@ -8,10 +8,10 @@
 namespace twinsift {
 namespace {
 
-TScanResultBye File(std::string folder, std::string name, double modified, double created = 0,
+TScanResultBye File(std::string folder, std::string name, std::int64_t modified, std::int64_t created = 0,
                     std::uint64_t size = 100)
 {
-    return TScanResultBye{std::move(name), std::move(folder), size, modified, created};
+    return TScanResultBye{std::move(name), std::move(folder), size, Instant{modified}, Instant{created}};
 }
 
 TSearchStatBye Group(std::vector<TScanResultBye> items)
@@ -40,7 +40,7 @@ TEST(SortGroupFilesTest, OrderIncludingTiesIsThatOfTheSelectionPass)
 {
     struct Case {
         const char* what;
-        std::vector<double> modified;  // key of files "0", "1", ... in found order
+        std::vector<std::int64_t> modified;  // key of files "0", "1", ... in found order
         bool descending;
         std::vector<std::string> expected;
     };
@@ -86,7 +86,7 @@ std::vector<TScanResultBye> LiteralOrder(std::vector<TScanResultBye> items, bool
     for (std::size_t i = 0; i < items.size(); ++i) {
         TScanResultBye cur = items[i];
         for (std::size_t j = i; j < items.size(); ++j) {
-            const bool swap = descending ? cur.Modified < items[j].Modified : cur.Modified > items[j].Modified;
+            const bool swap = descending ? cur.Modified < items[j].Modified : items[j].Modified < cur.Modified;
             if (swap) {
                 items[i] = items[j];
                 items[j] = cur;
@@ -112,8 +112,8 @@ TEST(SortGroupFilesTest, RandomGroupsMatchTheLiteralProcedure)
             std::vector<TScanResultBye> items;
             for (int i = 0; i < table.files; ++i) {
                 seed = seed * 1103515245u + 12345u;
-                const double key = table.keys > 0 ? static_cast<double>((seed >> 16) % table.keys)
-                                                  : static_cast<double>((table.files - i) / 2 + (seed >> 16) % 3);
+                const std::int64_t key = table.keys > 0 ? static_cast<std::int64_t>((seed >> 16) % table.keys)
+                                                        : static_cast<std::int64_t>((table.files - i) / 2 + (seed >> 16) % 3);
                 items.push_back(File("/d/", std::to_string(i), key));
             }
             for (bool descending : {false, true}) {
@@ -147,7 +147,7 @@ TEST(BuildResultRowsTest, OnlyGroupsOfTwoOrMoreGetNumberedRows)
     EXPECT_EQ(header.Count, 3);
     EXPECT_EQ(header.GroupId, 1);
     EXPECT_EQ(header.FileSize, 0u);
-    EXPECT_EQ(header.Modified, 0);
+    EXPECT_EQ(header.Modified, Instant{});
     EXPECT_EQ(header.FullPath, "");
     // Newest first by default; file rows carry the group's caption, count and number.
     EXPECT_EQ(build.rows[1].FullPath, "/c/g2.txt");
@@ -161,7 +161,7 @@ TEST(BuildResultRowsTest, OnlyGroupsOfTwoOrMoreGetNumberedRows)
     }
     EXPECT_EQ(build.rows[4].GroupId, 2);
     EXPECT_EQ(build.rows[5].FileSize, 42u);
-    EXPECT_EQ(build.rows[5].Created, 6);
+    EXPECT_EQ(build.rows[5].Created, Instant{6});
     for (const TSearchResult& row : build.rows)
         EXPECT_FALSE(row.Marked);
 }

@@ -1,6 +1,8 @@
-// The texts of the duplicate list's cells: sizes, dates, and local times as TDateTime values.
+// The texts of the duplicate list's cells: sizes, and instants as the local clock reads them.
 
 #include "rowtexts.h"
+
+#include "scopedtimezone.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +20,41 @@ TEST(RowTexts, SizeTextRoundsHalfToEven)
         EXPECT_EQ(SizeText(size).toStdString(), text) << size;
 }
 
-TEST(RowTexts, DateTextLeavesOutMidnight)
+TEST(RowTexts, DateTextIsTheLocalClockOnAnyDateAndLeavesOutMidnight)
 {
+    // The tests run with TZ=UTC; instants in milliseconds since 1970.
     const QLocale c(QLocale::C);
-    const TDateTime midnight = ToTDateTime(QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
-    const TDateTime afternoon = ToTDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
-    const QString date = c.toString(QDate(2024, 3, 5), QLocale::ShortFormat);
-    EXPECT_EQ(DateText(midnight, c), date);
-    EXPECT_EQ(DateText(afternoon, c), date + " " + c.toString(QTime(14, 7, 9), LongTimeFormat(c)));
-    EXPECT_FALSE(LongTimeFormat(c).contains('t'));  // the values carry no zone
+    const auto date = [&](int y, int m, int d) { return c.toString(QDate(y, m, d), QLocale::ShortFormat); };
+    const auto time = [&](int h, int m, int s) { return " " + c.toString(QTime(h, m, s), LongTimeFormat(c)); };
+    const struct {
+        std::int64_t ms;
+        QString text;
+    } cases[] = {
+        {1'709'596'800'000, date(2024, 3, 5)},                                   // midnight: the date alone
+        {1'709'647'629'000, date(2024, 3, 5) + time(14, 7, 9)},
+        {-2'209'226'400'000, date(1899, 12, 29) + time(6, 0, 0)},               // before 30 December 1899
+        {-3'781'382'400'000, date(1850, 3, 5)},
+        {-3'781'382'399'000, date(1850, 3, 5) + time(0, 0, 1)},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(DateText(Instant{k.ms}, c), k.text) << k.ms;
+    EXPECT_FALSE(LongTimeFormat(c).contains('t'));  // the list shows no zone
 }
 
-TEST(RowTexts, DateTimeRoundTripsToTheMillisecond)
+TEST(RowTexts, TheClockChangeShowsBothInstantsAsTheLocalClockReadThem)
+{
+    testing::ScopedTimeZone berlin("Europe/Berlin");
+    const QLocale c(QLocale::C);
+    const QString expected =
+        c.toString(QDate(2024, 10, 27), QLocale::ShortFormat) + " " + c.toString(QTime(2, 30), LongTimeFormat(c));
+    EXPECT_EQ(DateText(Instant{testing::kBerlinFirst0230 * 1000}, c), expected);
+    EXPECT_EQ(DateText(Instant{testing::kBerlinSecond0230 * 1000}, c), expected);
+}
+
+TEST(RowTexts, LocalTimeAsDaysSince1899)
 {
     EXPECT_EQ(ToTDateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
     EXPECT_EQ(ToTDateTime(QDateTime(QDate(1900, 1, 1), QTime(12, 0))), 2.5);
-    const QDateTime t(QDate(2031, 7, 15), QTime(23, 59, 59, 999));
-    EXPECT_EQ(FromTDateTime(ToTDateTime(t)), t);
 }
 
 }  // namespace

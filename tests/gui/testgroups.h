@@ -28,7 +28,7 @@ inline TSearchStatBye GroupOfFiles(FakePlatform& platform, const std::vector<std
         item.FileName = path.substr(slash + 1);
         item.FilePath = path.substr(0, slash + 1);
         item.FileSize = status->size;
-        item.Modified = FileTimeToLocalDateTime(status->modified);
+        item.Modified = InstantOf(status->modified);
         item.Created = item.Modified;
         group.Items.push_back(item);
     }

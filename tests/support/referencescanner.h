@@ -67,7 +67,7 @@ private:
                     continue;
                 pending = false;
                 const bool passes = PassesCategory(m_criteria, n) &&
-                                    (!m_criteria.sameDate || FileTimeToLocalDateTime(e.modified) == g.Modified) &&
+                                    (!m_criteria.sameDate || InstantOf(e.modified) == g.Modified) &&
                                     e.size >= m_criteria.ThresholdBytes();
                 if (passes) {
                     g.Items.push_back(Item(p, e));
@@ -86,7 +86,7 @@ private:
 
     static TScanResultBye Item(const std::string& p, const DirEntry& e)
     {
-        return {e.name, p, e.size, FileTimeToLocalDateTime(e.modified), FileTimeToLocalDateTime(e.created)};
+        return {e.name, p, e.size, InstantOf(e.modified), InstantOf(e.created)};
     }
 
     // The whole content, or nothing when the file cannot be read through at its listed size.
