@@ -29,10 +29,14 @@ public:
             return;
         const std::string p = NormaliseFolderPath(path);
         const auto status = m_fs.StatFile(p);
-        if (status && !m_seen.insert(status->id).second)
-            return;  // reached before, through another ticked folder
-        if (auto dir = m_fs.OpenDirectory(nullptr, {}, p))
-            Walk(*dir, p, status ? status->id.device : 0);
+        if (status && m_seen.contains(status->id))
+            return;  // walked before, inside another ticked folder
+        auto dir = m_fs.OpenDirectory(nullptr, {}, p);
+        if (!dir)
+            return;
+        if (status)
+            m_seen.insert(status->id);
+        Walk(*dir, p, status ? status->id.device : 0);
     }
 
     ScanGroupList Finish(GroupSelection selection)
@@ -60,10 +64,12 @@ private:
         while (auto entry = dir.Next()) {
             if (m_control.StopRequested())
                 return;
-            // A hard link or a folder met before is passed over: no file is grouped with itself.
-            // A file of one name can only be met again through a folder met again.
-            const bool canRecur = (entry->attributes & Attr::Directory) != 0 || entry->links != 1;
-            if (canRecur && !m_seen.insert(entry->id).second)
+            // A hard link met before, or a folder walked before, is passed over: no file is grouped
+            // with itself. A file of one name can only be met again through a folder met again.
+            // Only folders walked count as met: a drive mounted here is passed over by this walk
+            // and walked in its own turn when it is ticked.
+            const bool isFolder = (entry->attributes & Attr::Directory) != 0;
+            if (isFolder ? m_seen.contains(entry->id) : entry->links != 1 && !m_seen.insert(entry->id).second)
                 continue;
             const std::string& n = entry->name;
             if (IsPlainEntryWord(entry->attributes)) {
@@ -72,8 +78,10 @@ private:
                 if (n != "." && n != ".." && IsWalkableFolderWord(entry->attributes) &&
                     AsciiLower(full) != m_systemFolder) {
                     full.push_back('/');
-                    if (auto sub = m_fs.OpenDirectory(&dir, n, full))
+                    if (auto sub = m_fs.OpenDirectory(&dir, n, full)) {
+                        m_seen.insert(entry->id);
                         Walk(*sub, full, entry->id.device);
+                    }
                     // A stop inside the subtree ends this level too, before the folder's own
                     // entry is offered.
                     if (m_control.StopRequested())
@@ -103,7 +111,7 @@ private:
     const ScanCriteria m_criteria;
     ScanControl& m_control;
     const std::string m_systemFolder;
-    std::unordered_set<FileId, FileIdHash> m_seen;
+    std::unordered_set<FileId, FileIdHash> m_seen;  // folders walked and files of several names met
     std::deque<WalkedFolder> m_folders;  // every folder walked; offered files point into it
     std::vector<OfferedFile> m_batch;    // offered files not yet handed to the matcher
     ContentMatcher m_matcher;

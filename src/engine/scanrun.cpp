@@ -30,18 +30,9 @@ std::vector<std::string> TickedFolders(const std::vector<TreeNodeState>& nodes, 
 {
     const std::string systemFolder = AsciiLower(std::string(windowsDir) + "/");
     std::vector<std::string> folders;
-    int walkedLevel = -1;  // level of the nearest walked ancestor of the node at hand, or -1
     for (const TreeNodeState& node : nodes) {
-        if (walkedLevel >= 0 && node.level <= walkedLevel)
-            walkedLevel = -1;  // left the walked subtree
-        if (walkedLevel >= 0)
-            continue;  // its ancestor's walk covers it: a file is never met twice
-        if (node.level < 1 || node.stateIndex != kStateTicked)
-            continue;
-        if (AsciiLower(node.info.Path) == systemFolder)
-            continue;
-        folders.push_back(node.info.Path);
-        walkedLevel = node.level;
+        if (node.level >= 1 && node.stateIndex == kStateTicked && AsciiLower(node.info.Path) != systemFolder)
+            folders.push_back(node.info.Path);
     }
     return folders;
 }

@@ -22,8 +22,10 @@ struct TreeNodeState {
 inline constexpr int kStateTicked = 2;
 
 // The folders a scan walks, in tree order: every ticked drive or folder but the system folder
-// (compared in ASCII lower case) and but those that lie below a folder already in the list,
-// whose walk reaches them anyway. `nodes` is the tree in pre-order.
+// (compared in ASCII lower case). One below another in the list is still walked in its own turn
+// when the other's walk did not reach it (a drive mounted inside another, a folder below the
+// system folder); the scanner passes over a folder it has walked already. `nodes` is the tree
+// in pre-order.
 std::vector<std::string> TickedFolders(const std::vector<TreeNodeState>& nodes, std::string_view windowsDir);
 
 // Walks the ticked folders in turn and returns every group found (those of one file included).

@@ -29,6 +29,16 @@ std::uint64_t DeviceOf(const struct statx& sx)
     return (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
 }
 
+// Whether another file system is mounted on this folder, as the mount table has it. A device
+// number of its own is no sign: a btrfs subvolume has one and is a plain folder to the user.
+// Kernels before 5.8 cannot tell; there the change of device number is all there is.
+bool IsMountRoot(const struct statx& sx, std::uint64_t parentDevice)
+{
+    if (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        return (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return DeviceOf(sx) != parentDevice;
+}
+
 // Opens `path` however long it is: paths past PATH_MAX are opened one component at a time.
 Fd OpenLongPath(const std::string& path, int flags)
 {
@@ -145,11 +155,11 @@ private:
 
         switch (sx.stx_mode & S_IFMT) {
         case S_IFDIR:
-            e.attributes = Attr::Directory | hidden | (DeviceOf(sx) != m_device ? Attr::ReparsePoint : 0);
+            e.attributes = Attr::Directory | hidden | (IsMountRoot(sx, m_device) ? Attr::ReparsePoint : 0);
             break;
         case S_IFLNK: {
             struct stat target {};
-            const bool toFolder = ::fstatat(fd(), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+            const bool toFolder = ::fstatat(fd(), name, &target, AT_NO_AUTOMOUNT) == 0 && S_ISDIR(target.st_mode);
             e.attributes = Attr::ReparsePoint | (toFolder ? Attr::Directory : Attr::Archive) | hidden;
             break;
         }
@@ -262,7 +272,7 @@ std::unique_ptr<Directory> LinuxFileSystem::OpenDirectory(const Directory* paren
     if (!fd)
         return nullptr;
     struct statx sx {};
-    if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_INO, &sx) != 0)
+    if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_INO, &sx) != 0)
         return nullptr;
     return std::make_unique<LinuxDirectory>(std::move(fd), DeviceOf(sx), m_keptFolders, m_keepLimit);
 }
@@ -292,7 +302,7 @@ std::optional<FileSystem::Status> LinuxFileSystem::StatFile(const std::string& p
     if (!fd)
         return std::nullopt;
     struct statx sx {};
-    if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, &sx) != 0)
+    if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, &sx) != 0)
         return std::nullopt;
     Status s;
     s.id = FileId{DeviceOf(sx), sx.stx_ino};

@@ -11,7 +11,8 @@ namespace twinsift {
 //
 // Attribute words are synthesised from lstat, links are never followed:
 //   directory      16, +2 when its name starts with a dot, +1024 when another file system is
-//                  mounted on it (its device differs from its parent's); size 0
+//                  mounted on it (the kernel's mount-root flag: a btrfs subvolume, with a device
+//                  number of its own but mounted nowhere, stays a plain folder); size 0
 //   symbolic link  1024 + 16 when it points to a directory (else 32), +2 when hidden; size 0
 //   regular file   32, +2 when its name starts with a dot, +1 when its owner may not write it
 //   FIFO, socket, device: not listed at all, so such a file is never opened

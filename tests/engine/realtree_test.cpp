@@ -6,12 +6,15 @@
 #include "tempdir.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace twinsift {
 namespace {
@@ -92,6 +95,33 @@ TEST(RealTree, UnreadableFilesJoinNoGroup)
     dir.Chmod("b.dat", 0);
     LinuxFileSystem fs;
     EXPECT_TRUE(PathsOf(RunScan(fs, {}, {dir.Path()}).groups).empty());
+}
+
+TEST(RealTree, AMountedDriveIsLeftByItsParentsWalkAndWalkedInItsOwnTurn)
+{
+    testing::TempDir dir;
+    const std::string outer = dir.Write("outer.dat", "mounted twins");
+    const std::string mnt = dir.MakeDir("mnt");
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mounting is not permitted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+    const std::string inner = mnt + "/inner.dat";
+    testing::WriteFile(inner, "mounted twins");
+
+    LinuxFileSystem fs;
+    auto listing = fs.OpenDirectory(nullptr, {}, dir.Path() + "/");
+    ASSERT_TRUE(listing);
+    std::uint32_t mntWord = 0;
+    while (auto entry = listing->Next())
+        if (entry->name == "mnt")
+            mntWord = entry->attributes;
+    EXPECT_EQ(mntWord, Attr::Directory | Attr::ReparsePoint);
+
+    EXPECT_TRUE(PathsOf(RunScan(fs, {}, {dir.Path()}).groups).empty());
+    EXPECT_EQ(PathsOf(RunScan(fs, {}, {dir.Path(), mnt}).groups), (PathGroups{{outer, inner}}));
 }
 
 // Builds `depth` nested folders "d" under `root` through open handles (the full path is far

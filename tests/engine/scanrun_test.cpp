@@ -13,12 +13,12 @@ TreeNodeState Node(int level, bool ticked, std::string path)
     return TreeNodeState{level, ticked ? kStateTicked : 1, TDirectoryInfo{path, path}};
 }
 
-TEST(TickedFoldersTest, WalksEachTickedNodeOnceAndNeverTheSystemFolder)
+TEST(TickedFoldersTest, EveryTickedNodeButTheSystemFolder)
 {
     const std::vector<TreeNodeState> tree{
         Node(0, true, ""),                  // the root is never walked itself
         Node(1, true, "/"),                 // a drive, ticked with its loaded subtree
-        Node(2, true, "/home/"),            // below a walked node: covered by it
+        Node(2, true, "/home/"),            // listed too: the scanner passes it over once walked
         Node(3, true, "/home/me/"),
         Node(1, false, "/data/"),
         Node(2, true, "/data/Photos/"),     // ticked alone: walked
@@ -31,7 +31,8 @@ TEST(TickedFoldersTest, WalksEachTickedNodeOnceAndNeverTheSystemFolder)
         Node(3, true, "/mnt/x/y/"),
     };
     EXPECT_EQ(TickedFolders(tree, "/usr"),
-              (std::vector<std::string>{"/", "/data/Photos/", "/data/USR/", "/USR/share/", "/mnt/x/y/"}));
+              (std::vector<std::string>{"/", "/home/", "/home/me/", "/data/Photos/", "/data/Photos/2020/", "/data/USR/",
+                                        "/USR/share/", "/mnt/x/y/"}));
 }
 
 TEST(TickedFoldersTest, OnlyTheRootTickedWalksNothing)
@@ -71,6 +72,28 @@ TEST(ScanTickedFoldersTest, NestedTickedFoldersNeverGroupAFileWithItself)
     EXPECT_EQ(control.DuplicateGroups(), 1);
     EXPECT_EQ(control.FilesInDuplicateGroups(), 2);
     EXPECT_EQ(control.Message(), "");
+}
+
+TEST(ScanTickedFoldersTest, NestedDrivesSubvolumesAndFoldersBelowTheSystemFolderAreEachWalkedOnce)
+{
+    testing::FakeFileSystem fs;
+    fs.File("/a.txt", "one");
+    fs.Folder("/home", Attr::Directory | Attr::ReparsePoint);  // another drive is mounted there
+    fs.File("/home/me/c.txt", "one");
+    fs.File("/usr/bin/d.txt", "one");  // in the system folder, which is never walked
+    fs.File("/usr/local/b.txt", "one");
+    fs.Folder("/@snap").id = FileId{2, 256};  // a subvolume: a device of its own, mounted nowhere
+    fs.File("/@snap/e.txt", "one");
+    const std::vector<TreeNodeState> tree{
+        Node(0, false, ""),          Node(1, true, "/"),     Node(2, true, "/usr/"), Node(3, true, "/usr/local/"),
+        Node(2, true, "/@snap/"),    Node(1, true, "/home/"), Node(2, true, "/home/me/"),
+    };
+    ScanControl control;
+    control.SetState(ScanState::Running);
+    const ScanGroupList groups = ScanTickedFolders(fs, ScanCriteria{}, control, tree);
+    EXPECT_EQ(testing::PathsOf(groups),
+              (testing::PathGroups{{"/a.txt", "/@snap/e.txt", "/usr/local/b.txt", "/home/me/c.txt"}}));
+    EXPECT_EQ(fs.openedFolders, (std::vector<std::string>{"/", "/@snap/", "/usr/local/", "/home/", "/home/me/"}));
 }
 
 TEST(ScanTickedFoldersTest, StopBeforeTheWalkStaysStoppedAndWalksNothing)

@@ -29,9 +29,9 @@ public:
     {
         const std::string p = NormaliseFolderPath(path);
         const auto status = m_fs.StatFile(p);
-        if (status && !m_seen.insert(status->id).second)
+        if (status && m_seen.count(status->id))
             return;
-        Walk(p);
+        Walk(p, status ? &status->id : nullptr);
     }
 
     const ScanGroupList& Result() const { return m_groups; }
@@ -39,19 +39,23 @@ public:
     const std::vector<ScanGroupList>& Snapshots() const { return m_snapshots; }
 
 private:
-    void Walk(const std::string& p)
+    // Only folders walked count as met; a file is met when listed.
+    void Walk(const std::string& p, const FileId* id)
     {
         auto dir = m_fs.OpenDirectory(nullptr, {}, p);
         if (!dir)
             return;
+        if (id)
+            m_seen.insert(*id);
         const std::string system = AsciiLower(m_fs.SystemFolder());
         while (auto e = dir->Next()) {
-            if (!m_seen.insert(e->id).second)
+            const bool folder = (e->attributes & Attr::Directory) != 0;
+            if (folder ? m_seen.count(e->id) > 0 : !m_seen.insert(e->id).second)
                 continue;
             const std::string& n = e->name;
             if (IsPlainEntryWord(e->attributes) && n != "." && n != ".." && IsWalkableFolderWord(e->attributes) &&
                 AsciiLower(p + n) != system)
-                Walk(p + n + "/");
+                Walk(p + n + "/", &e->id);
             Decide(p, *e);
             m_snapshots.push_back(m_groups);
         }
