@@ -34,9 +34,10 @@
 //     dropped (final); equal to none: it starts a group if it may, else it is dropped.
 // A file is hashed only when a group of its size exists before it. Within a size, files are told
 // apart stage by stage; the next stage is read only for files that still share their key with
-// another that might start a group before them. The whole-content digest is the only proof of
-// equality (small files are covered whole by the head). A file that cannot be read through, or
-// changed size, equals nothing.
+// another that might start a group before them. At every stage the groups of a size are found by
+// their first file's key in a hash index, so deciding a file costs the same however many groups
+// its size holds. Whole contents are the only proof of equality (small files are covered whole
+// by the head). A file that cannot be read through, or changed size, equals nothing.
 //
 // Stop: the scan result is defined as the rules applied to the offered files whose sequence
 // number is below P, where P is the smallest sequence number not yet decided when the stop is
@@ -58,6 +59,8 @@ constexpr unsigned kDiskReaders = 8;                   // threads that wait for 
 constexpr std::size_t kMaxSideBySide = 64;             // files compared side by side at most
 constexpr std::uint64_t kSideBySideBytes = 4 << 20;   // a worker's buffer space for them
 static_assert(kSideBySideBytes >= kMaxSideBySide * 64 * 1024, "every file of a set needs a block of 64 KiB");
+constexpr std::uint64_t kHeldWhole = 8 << 20;  // larger sets of files up to this size: CompareHeld
+constexpr std::size_t kKeptBytes = 4 << 20;    // bytes of first files CompareHeld keeps per set
 
 enum Stage : std::uint8_t { Head = 0, Tail = 1, Whole = 2, NoStage = 3 };
 
@@ -66,6 +69,15 @@ Stage NextStage(Stage s, std::uint64_t size)
     switch (s) {
     case Head: return size <= kHeadBytes ? NoStage : size <= kWholeWithoutTail ? Whole : Tail;
     case Tail: return Whole;
+    default: return NoStage;
+    }
+}
+
+Stage PreviousStage(Stage s, std::uint64_t size)
+{
+    switch (s) {
+    case Tail: return Head;
+    case Whole: return size <= kWholeWithoutTail ? Head : Tail;
     default: return NoStage;
     }
 }
@@ -236,7 +248,14 @@ private:
         Instant firstModified;
         std::int32_t count = 1;
         std::int32_t published = 0;
-        std::int32_t nextSameHead = -1;  // the next group of this size whose first has the same head
+        std::int32_t nextInBucket[2] = {-1, -1};  // the next older group of its head, of its tail bucket
+    };
+
+    // The groups of one size whose first files share one stage's key.
+    struct Bucket {
+        std::int32_t newest = -1;  // chained through Group::nextInBucket, newest first
+        std::int32_t asked = -1;   // the newest group whose first was asked for the next key
+        std::int32_t pending = 0;  // groups whose first's next key is still to come
     };
 
     // Files sharing a stage's key; the next stage is needed from the first one that may start a
@@ -249,8 +268,8 @@ private:
 
     // What a size needs once its files are hashed; most sizes never get that far.
     struct Keyed {
-        std::unordered_map<ContentDigest, std::int32_t, ContentDigestHash> groupsByHead;  // first of a chain
-        std::unordered_map<ContentDigest, Part, ContentDigestHash> parts[2];  // by head, by tail
+        std::unordered_map<ContentDigest, Bucket, ContentDigestHash> groups[3];  // by head, tail, whole
+        std::unordered_map<ContentDigest, Part, ContentDigestHash> parts[2];     // by head, by tail
     };
 
     struct SizeClass {
@@ -351,44 +370,38 @@ private:
                 wait = true;
             }
         }
-        if (!f.Has(Head) && !f.unreadable) {
-            Request(f, Head);
-            wait = true;
-        }
-        if (wait || f.unreadable)
-            return -1;
-        const auto it = cls.K().groupsByHead.find(f.Key(Head));
-        if (it == cls.K().groupsByHead.end())
-            return -1;
-        std::vector<std::int32_t>& candidates = m_candidates;
-        candidates.clear();
-        for (std::int32_t g = it->second; g >= 0; g = m_groups[static_cast<std::size_t>(g)].nextSameHead)
-            candidates.push_back(g);
-        for (Stage s = NextStage(Head, f.size); s != NoStage; s = NextStage(s, f.size)) {
+        for (Stage s = Head; s != NoStage; s = NextStage(s, f.size)) {
             if (!f.Has(s) && !f.unreadable) {
                 Request(f, s);
                 wait = true;
             }
-            for (std::int32_t g : candidates) {
-                File& first = *m_groups[static_cast<std::size_t>(g)].first;
-                if (!first.Has(s) && !first.unreadable) {
-                    Request(first, s);
-                    wait = true;
-                }
-            }
             if (wait || f.unreadable)
                 return -1;
-            std::erase_if(candidates, [&](std::int32_t g) {
-                const File& first = *m_groups[static_cast<std::size_t>(g)].first;
-                return first.unreadable || !SameContent(f, first, s);
-            });
-            if (candidates.empty())
+            const auto it = cls.K().groups[s].find(f.Key(s));
+            if (it == cls.K().groups[s].end())
                 return -1;
+            Bucket& bucket = it->second;
+            const Stage next = NextStage(s, f.size);
+            if (next == NoStage)
+                return bucket.newest;  // the last key proves the content: one group at most
+            // No group of the bucket may be missing from the next stage's index.
+            if (bucket.pending > 0) {
+                AskNext(bucket, s, next);
+                Request(f, next);
+                wait = true;
+            }
         }
-        return candidates.front();  // one at most: no two groups of a size share a content
+        return -1;
     }
 
-    static bool SameContent(const File& a, const File& b, Stage s) { return a.Key(s) == b.Key(s); }
+    // Asks for the next key of the groups that joined the bucket since it was last asked.
+    void AskNext(Bucket& bucket, Stage s, Stage next)
+    {
+        for (std::int32_t g = bucket.newest; g >= 0 && g != bucket.asked;
+             g = m_groups[static_cast<std::size_t>(g)].nextInBucket[s])
+            Request(*m_groups[static_cast<std::size_t>(g)].first, next);
+        bucket.asked = bucket.newest;
+    }
 
     void StartGroup(File& f, SizeClass* cls)
     {
@@ -402,20 +415,39 @@ private:
         if (!cls)
             return;
         ++cls->groupCount;
-        if (f.Has(Head))
-            IndexByHead(*cls, index);
-        else if (!f.unreadable)
+        if (!f.Has(Head) && !f.unreadable)
             cls->unindexedFirsts.push_back(&f);
+        for (Stage s = Head; s != NoStage && f.Has(s); s = NextStage(s, f.size))
+            Index(*cls, index, s);
     }
 
-    void IndexByHead(SizeClass& cls, std::int32_t index)
+    bool IsFirst(const File& f) const
+    {
+        return f.group >= 0 && m_groups[static_cast<std::size_t>(f.group)].first == &f;
+    }
+
+    // Enters a group into a stage's index, once its first file's key there is known.
+    void Index(SizeClass& cls, std::int32_t index, Stage s)
     {
         Group& g = m_groups[static_cast<std::size_t>(index)];
-        const auto [it, added] = cls.K().groupsByHead.try_emplace(g.first->head, index);
-        if (!added) {
-            g.nextSameHead = it->second;
-            it->second = index;
-        }
+        const File& first = *g.first;
+        Bucket& bucket = cls.K().groups[s][first.Key(s)];
+        if (s != Whole)
+            g.nextInBucket[s] = bucket.newest;
+        bucket.newest = index;
+        const Stage next = NextStage(s, first.size);
+        if (next != NoStage && !first.Has(next) && !first.unreadable)
+            ++bucket.pending;
+    }
+
+    // A group's first file got its key at stage `s`, or turned out unreadable there: its bucket
+    // of the stage before no longer waits for it.
+    void Settle(SizeClass& cls, const File& first, Stage s)
+    {
+        const Stage before = PreviousStage(s, first.size);
+        if (before == NoStage || !first.Has(before))
+            return;
+        --cls.K().groups[before].find(first.Key(before))->second.pending;
     }
 
     void Request(File& f, Stage s)
@@ -448,25 +480,25 @@ private:
     void Record(File& f, Stage s, bool readable, const ContentDigest& key)
     {
         SizeClass& cls = m_classes.find(f.size)->second;
+        const bool first = IsFirst(f);
+        if (first && s == Head) {
+            const auto it = std::find(cls.unindexedFirsts.begin(), cls.unindexedFirsts.end(), &f);
+            if (it != cls.unindexedFirsts.end())
+                cls.unindexedFirsts.erase(it);
+        }
         if (!readable) {
+            if (first && !f.unreadable)
+                Settle(cls, f, s);
             f.unreadable = true;
         } else {
             f.SetKey(s, key);
             f.done |= Bit(s);
-            if (s == Head) {
-                const auto it = std::find(cls.unindexedFirsts.begin(), cls.unindexedFirsts.end(), &f);
-                if (it != cls.unindexedFirsts.end()) {
-                    cls.unindexedFirsts.erase(it);
-                    IndexByHead(cls, f.group);
-                }
+            if (first) {
+                Settle(cls, f, s);
+                Index(cls, f.group, s);
             }
             if (s != Whole && NextStage(s, f.size) != NoStage)
                 Partition(cls, f, s);
-        }
-        if (f.unreadable && s == Head) {
-            const auto it = std::find(cls.unindexedFirsts.begin(), cls.unindexedFirsts.end(), &f);
-            if (it != cls.unindexedFirsts.end())
-                cls.unindexedFirsts.erase(it);
         }
         Advance(cls);
     }
@@ -651,18 +683,24 @@ private:
     // Compares the whole contents of files of one size and one earlier key, reading them side by
     // side block by block: each file is read once, and the bytes themselves decide equality.
     // A file is set apart as soon as it differs; files that cannot be read through equal nothing.
-    // Each resulting class gets a key of its own. Very large sets are digested one file at a time
-    // instead, so that the open files and buffers stay bounded.
+    // Each resulting class gets a key of its own. Larger sets are compared one file at a time
+    // instead (see CompareHeld), so that the open files and buffers stay bounded; sets of large
+    // files that are larger still are digested.
     void CompareWhole(std::vector<File*>& set, PageBuffer& scratch, PageBuffer& arena)
     {
         const std::uint64_t setId = m_nextSetId.fetch_add(1) + 1;
+        // The class first: the index hashes a key by its first half.
         auto classKey = [&](std::uint64_t cls) {
             ContentDigest key;
-            std::memcpy(key.bytes.data(), &setId, sizeof setId);
-            std::memcpy(key.bytes.data() + 8, &cls, sizeof cls);
+            std::memcpy(key.bytes.data(), &cls, sizeof cls);
+            std::memcpy(key.bytes.data() + 8, &setId, sizeof setId);
             return key;
         };
         const std::uint64_t size = set.front()->size;
+        if (set.size() > kMaxSideBySide && size <= kHeldWhole) {
+            CompareHeld(set, scratch, arena, classKey);
+            return;
+        }
         if (set.size() > kMaxSideBySide) {
             for (File* f : set) {
                 ContentDigest key;
@@ -745,6 +783,59 @@ private:
         std::lock_guard lock(m_mutex);
         for (Member& m : members)
             Record(*m.file, Whole, !m.unreadable, classKey(m.cls));
+    }
+
+    // A large set of files small enough to be read whole, one after the other: a file's XXH3-128
+    // that no earlier file of the set has shows it differs from all of them; one that an earlier
+    // class has sends it to a byte-by-byte comparison with that class's first file. The first
+    // files' bytes are kept while kKeptBytes allows, else read again. So the bytes still decide,
+    // each file is read once (a first file whose bytes could not be kept, once more for each
+    // member), and no file costs a cryptographic digest.
+    template <typename ClassKey>
+    void CompareHeld(std::vector<File*>& set, PageBuffer& scratch, PageBuffer& other, ClassKey classKey)
+    {
+        const auto size = static_cast<std::size_t>(set.front()->size);
+        struct Class {
+            File* first;
+            PageBuffer kept;  // its bytes, when kept
+        };
+        std::vector<Class> classes;
+        std::unordered_multimap<ContentDigest, std::size_t, ContentDigestHash> byHash;
+        std::size_t keptBytes = 0;
+        auto readWhole = [&](File& f, PageBuffer& into) {
+            into.Reserve(size);
+            const auto reader = Open(f);
+            return reader && ReadFully(*reader, std::span(into.data(), size), 0);
+        };
+        for (File* f : set) {
+            if (Abandoned())
+                return;
+            const bool readable = readWhole(*f, scratch);
+            std::size_t found = classes.size();
+            if (readable) {
+                const ContentDigest hash = QuickKey(std::span(scratch.data(), size));
+                const auto [from, to] = byHash.equal_range(hash);
+                for (auto it = from; it != to && found == classes.size(); ++it) {
+                    Class& c = classes[it->second];
+                    const std::byte* bytes = c.kept.size() > 0                 ? c.kept.data()
+                                             : readWhole(*c.first, other) ? other.data()
+                                                                          : nullptr;
+                    if (bytes && std::memcmp(bytes, scratch.data(), size) == 0)
+                        found = it->second;
+                }
+                if (found == classes.size()) {
+                    Class& c = classes.emplace_back(Class{f, PageBuffer()});
+                    if (keptBytes + scratch.size() <= kKeptBytes) {
+                        keptBytes += scratch.size();
+                        std::swap(c.kept, scratch);
+                    }
+                    byHash.emplace(hash, found);
+                }
+            }
+            std::lock_guard lock(m_mutex);
+            Record(*f, Whole, readable, classKey(found + 1));
+            Publish();
+        }
     }
 
     static bool ReadFully(FileReader& reader, std::span<std::byte> buffer, std::uint64_t offset)
@@ -872,7 +963,6 @@ private:
     int m_inFlight = 0;
     int m_idleWorkers = 0;
     unsigned m_workerCount = 0;
-    std::vector<std::int32_t> m_candidates;  // scratch for MatchExistingGroups
     std::vector<File*> m_deferredWhole;
     std::atomic<std::uint64_t> m_nextSetId{0};
     std::uint64_t m_nextSeq = 0;

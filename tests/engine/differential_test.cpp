@@ -212,5 +212,45 @@ TEST(Differential, AStoppedScanGivesTheGroupsOfAPrefixOfTheWalk)
     }
 }
 
+
+// Sizes shared by many files that each start a group, sets larger than are compared side by
+// side, and more contents in one set than its first files' bytes that are kept in memory: every
+// stage's index and every way of proving equality, against the reference.
+TEST(Differential, ManyGroupsOfOneSizeAndHead)
+{
+    struct Shape {
+        std::uint64_t size;
+        int files;
+        int contents;
+        std::uint64_t fromEnd;  // where the files differ, counted from their end
+    };
+    const Shape shapes[] = {
+        {3000, 120, 100, 1},       // the head is the whole file
+        {20000, 120, 100, 1},      // head, then whole contents
+        {20000, 100, 3, 1},        // a few contents, many files each
+        {66000, 100, 90, 2000},    // the tails tell them apart
+        {66000, 90, 70, 33000},    // equal tails, the middle differs
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(::testing::Message() << shape.size << " bytes, " << shape.files << " files");
+        FakeFileSystem fs;
+        std::mt19937 rng(static_cast<unsigned>(shape.size + shape.files));
+        std::string base(shape.size, '\0');
+        for (auto& ch : base)
+            ch = static_cast<char>(rng());
+        for (int i = 0; i < shape.files; ++i) {
+            std::string content = base;
+            const int pick = static_cast<int>(rng() % static_cast<unsigned>(shape.contents));
+            content[shape.size - shape.fromEnd] = static_cast<char>(pick);
+            fs.File("/r/" + std::string(i % 2 ? "a/" : "b/") + "f" + std::to_string(1000 + i) + ".bin", content);
+        }
+        testing::ReferenceScanner reference(fs, {});
+        reference.ScanFolder("/r");
+        const auto out = testing::RunScan(fs, {}, {"/r"});
+        ExpectSameGroups(out.groups, reference.Result(), static_cast<unsigned>(shape.size));
+        ExpectCountersOf(out, reference.Result(), static_cast<unsigned>(shape.size));
+    }
+}
+
 }  // namespace
 }  // namespace twinsift
