@@ -15,7 +15,9 @@ TMyRegistryInfo LoadSettings(SettingsStore& store)
         info.OneScheduleOfWeek = static_cast<std::int32_t>(*schedule);
     } else {
         info.OneScheduleOfWeek = 0;
-        store.WriteInteger("OneScheduleOfWeek", 0);
+        // Created only when missing: a value of another type or size is someone's, kept as it is.
+        if (!store.Contains("OneScheduleOfWeek"))
+            store.WriteInteger("OneScheduleOfWeek", 0);
     }
     // Exactly "1", byte for byte; " 1", "yes" and a number 1 do not count.
     info.CheckUpdate = store.ReadString("CheckUpdate").value_or(std::string()) == "1";

@@ -13,8 +13,8 @@ struct TMyRegistryInfo {
 };
 
 // Reads the settings; creates "OneScheduleOfWeek" with 0 when it is missing. A value of the wrong
-// type reads as missing and a store that cannot be written is left as it is: the program starts
-// whatever the file holds.
+// type reads as 0 and is left as it is, and so is a file that holds no settings: the program
+// starts whatever the file holds, and never loses a value in it.
 TMyRegistryInfo LoadSettings(SettingsStore& store);
 
 }  // namespace twinsift

@@ -92,23 +92,26 @@ QByteArray PublicKeyHex(const QByteArray& secretKey)
 std::optional<std::vector<update::ReleaseFile>> ListRelease(const QString& folder, QString& error)
 {
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9._~+/-]+$"));
-    const QDir root(folder);
+    // Names are taken relative to the folder itself, however the folder was named: "release",
+    // "./release/" and its absolute path must give the same release.
+    const QDir root(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
     if (!root.exists()) {
         error = QStringLiteral("%1 is not a folder").arg(folder);
         return std::nullopt;
     }
     std::vector<update::ReleaseFile> files;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    QDirIterator it(root.path(), QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo info(it.next());
-        const QString name = root.relativeFilePath(info.filePath());
+        const QString name = root.relativeFilePath(info.absoluteFilePath());
         if (info.isSymLink()) {
             error = QStringLiteral("%1 is a link; publish the file itself").arg(name);
             return std::nullopt;
         }
         if (info.isDir())
             continue;
+        // This tool's own output, from an earlier signing, is not part of the release.
         if (name == QLatin1String(update::kManifestName) || name == QLatin1String(update::kSignatureName))
             continue;
         if (!info.isFile() || !update::IsSafeRelativeName(name) || !plainName.match(name).hasMatch()) {
@@ -149,7 +152,7 @@ QString PublishRelease(const QString& folder, const QByteArray& version, const Q
     const QByteArray signature = update::SignDetached(manifest, secretKey);
     if (signature.isEmpty() || !update::VerifyDetached(manifest, signature, QByteArray::fromHex(PublicKeyHex(secretKey))))
         return QStringLiteral("the key does not sign; is it a secret key made by \"twinsift-publish keygen\"?");
-    const QDir root(folder);
+    const QDir root(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
     if (QString failed = SaveFile(root.filePath(QLatin1String(update::kManifestName)), manifest); !failed.isEmpty())
         return failed;
     return SaveFile(root.filePath(QLatin1String(update::kSignatureName)), signature);

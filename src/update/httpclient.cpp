@@ -6,6 +6,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -60,7 +61,8 @@ HttpClient::HttpClient(Timeouts timeouts, QObject* parent) : QObject(parent), m_
     m_manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-HttpClient::Result HttpClient::Get(const QUrl& url, QIODevice& sink, qint64 maxBytes, QEventLoop::ProcessEventsFlags flags)
+HttpClient::Result HttpClient::Get(const QUrl& url, QIODevice& sink, qint64 maxBytes, QEventLoop::ProcessEventsFlags flags,
+                                   QDeadlineTimer deadline)
 {
     Q_ASSERT_X(m_reply == nullptr, "HttpClient::Get", "one transfer at a time per client");
     m_abortRequested = false;
@@ -77,14 +79,17 @@ HttpClient::Result HttpClient::Get(const QUrl& url, QIODevice& sink, qint64 maxB
     QEventLoop loop;
     QTimer connectTimer;
     QTimer readTimer;
+    QTimer deadlineTimer;
     connectTimer.setSingleShot(true);
     readTimer.setSingleShot(true);
+    deadlineTimer.setSingleShot(true);
 
     const auto fail = [&](Outcome outcome, const QString& detail) {
         if (!failure)
             failure = Result{outcome, result.status, detail};
         connectTimer.stop();
         readTimer.stop();
+        deadlineTimer.stop();
         if (!reply->isFinished())
             reply->abort();
     };
@@ -133,6 +138,7 @@ HttpClient::Result HttpClient::Get(const QUrl& url, QIODevice& sink, qint64 maxB
 
     connect(&connectTimer, &QTimer::timeout, &loop, [&] { fail(Outcome::ConnectFailed, QStringLiteral("connect time-out")); });
     connect(&readTimer, &QTimer::timeout, &loop, [&] { fail(Outcome::TimedOut, QStringLiteral("read time-out")); });
+    connect(&deadlineTimer, &QTimer::timeout, &loop, [&] { fail(Outcome::TooSlow, QStringLiteral("deadline passed")); });
     // Once the request is out, the connection stands: from then on only silence counts.
     connect(reply.get(), &QNetworkReply::requestSent, &loop, [&] {
         connectTimer.stop();
@@ -152,10 +158,15 @@ HttpClient::Result HttpClient::Get(const QUrl& url, QIODevice& sink, qint64 maxB
     connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
     connectTimer.start(m_timeouts.connect);
+    if (!deadline.isForever()) {
+        deadlineTimer.setTimerType(Qt::PreciseTimer);
+        deadlineTimer.start(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
+    }
     if (!reply->isFinished())
         loop.exec(flags);
     connectTimer.stop();
     readTimer.stop();
+    deadlineTimer.stop();
     m_reply = nullptr;
 
     if (!reply->isFinished()) {

@@ -2,6 +2,7 @@
 
 #include "updateconfig.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -28,6 +29,7 @@ public:
         Ok,
         ConnectFailed,  // no connection: refused, unknown host, connect time-out
         TimedOut,       // connected, but no data came for the read time-out
+        TooSlow,        // the whole transfer outlasted its deadline
         BadStatus,      // an answer other than 2xx, redirects included
         Broken,         // the connection ended before the announced length
         TooLarge,       // the body outgrew the limit the caller set
@@ -49,8 +51,10 @@ public:
 
     // Fetches `url` into `sink`. With `maxBytes` at 0 or more, a body longer than that fails as
     // TooLarge as soon as it says or shows so. `flags` says which events the wait may process.
+    // A transfer still running at `deadline` fails as TooSlow, however steadily data arrives.
     Result Get(const QUrl& url, QIODevice& sink, qint64 maxBytes = -1,
-               QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+               QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents,
+               QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     // Ends the transfer in progress, which then fails as Cancelled; at once, whether or not
     // any data is arriving.

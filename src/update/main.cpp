@@ -3,9 +3,12 @@
 #include "linuxtrash.h"
 #include "mainform.h"
 #include "settingsstore.h"
-#include "signature.h"
+#include "updatechannel.h"
+#include "updatemessages.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
@@ -13,6 +16,16 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Tarkeld Update"));
     // The window's close question decides when the program ends, not the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    const twinsift::update::ChannelChoice choice = twinsift::update::BuiltInChannel();
+    if (!choice.channel) {
+        std::fprintf(stderr, "Update: updates are off: %s.\n", qPrintable(choice.whyOff));
+        twinsift::update::ShowBox(nullptr, QStringLiteral("Tarkeld Update"),
+                                  QStringLiteral("This copy of Tarkeld Twinsift takes no updates: %1.\n\nNo file was changed.")
+                                      .arg(choice.whyOff),
+                                  QMessageBox::Warning, QMessageBox::Ok);
+        return 1;
+    }
 
     twinsift::SettingsStore settings;
     twinsift::SystemDesktop desktop;
@@ -24,9 +37,14 @@ int main(int argc, char* argv[])
         return status && trash.MoveToTrash(name, *status).Trashed();
     };
 
-    twinsift::update::TMainForm form({QApplication::applicationDirPath(), twinsift::update::UpdateBaseUrl(),
-                                      twinsift::update::BuiltInPublicKey(), twinsift::update::kUpdaterTimeouts, &settings,
-                                      &desktop, discardOldBackup, [] { QApplication::quit(); }});
+    twinsift::update::TMainForm form({.programFolder = QApplication::applicationDirPath(),
+                                      .baseUrl = choice.channel->baseUrl,
+                                      .publicKey = choice.channel->publicKey,
+                                      .builtVersion = twinsift::update::BuiltVersion(),
+                                      .settings = &settings,
+                                      .desktop = &desktop,
+                                      .discardOldBackup = discardOldBackup,
+                                      .requestQuit = [] { QApplication::quit(); }});
     form.show();
     return QApplication::exec();
 }

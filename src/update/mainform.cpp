@@ -241,10 +241,11 @@ std::optional<Manifest> TMainForm::VerifiedRelease()
         Refuse(problem);
         return std::nullopt;
     }
-    const std::optional<std::string> installed = m_env.settings->ReadString("Version");
-    if (installed && CompareVersions(manifest.version.toStdString(), *installed) < 0) {
+    const std::string installed = InstalledVersion(m_env.builtVersion.toStdString(),
+                                                   m_env.settings->ReadString("Version").value_or(std::string()));
+    if (CompareVersions(manifest.version.toStdString(), installed) < 0) {
         Refuse(QStringLiteral("The update (version %1) is older than the installed version %2.")
-                   .arg(QString::fromUtf8(manifest.version), QString::fromStdString(*installed)));
+                   .arg(QString::fromUtf8(manifest.version), QString::fromStdString(installed)));
         return std::nullopt;
     }
     return manifest;
@@ -252,8 +253,22 @@ std::optional<Manifest> TMainForm::VerifiedRelease()
 
 void TMainForm::Refuse(const QString& reason)
 {
+    btn_Update->setEnabled(true);
     ShowBox(this, kUpdaterTitle, reason + QStringLiteral("\n\nNo file was changed."),
             QMessageBox::Warning, QMessageBox::Ok);
+}
+
+QString TMainForm::FailureText(const ReleaseInstaller& installer, const QString& outcome)
+{
+    return QStringLiteral("The file \"%1\" could not be updated: %2.\n\n%3").arg(installer.FailedFile(), installer.Problem(), outcome);
+}
+
+void TMainForm::ReportFailure(const QString& text)
+{
+    // Said, not swallowed: the user learns which file, what went wrong and where things stand,
+    // and can press Update again.
+    btn_Update->setEnabled(true);
+    ShowBox(this, kUpdaterTitle, text, QMessageBox::Critical, QMessageBox::Ok);
 }
 
 void TMainForm::RunUpdate()
@@ -270,29 +285,49 @@ void TMainForm::RunUpdate()
         FinishRun();
         return;
     }
-    const int rows = static_cast<int>(release->files.size());
-    for (int i = 0; i < rows; ++i) {
+    QString failure;
+    {
+        // Every file is fetched and verified before any installed file is touched. Leaving this
+        // block before everything is in removes what the run fetched and the folders it made.
+        ReleaseInstaller installer(m_env.programFolder, m_http, m_env.timeouts, m_env.discardOldBackup, m_env.rename);
+        const int rows = static_cast<int>(release->files.size());
+        for (int i = 0; i < rows && failure.isEmpty(); ++i) {
+            if (CancelRequested)
+                break;
+            CurrentIndex = i;
+            PB_Whole->SetProgress(0);
+            switch (FetchFile(installer, release->files[static_cast<std::size_t>(i)])) {
+            case ReleaseInstaller::Outcome::Done:
+                break;
+            case ReleaseInstaller::Outcome::Cancelled:
+                CancelRequested = true;  // the user chose to close: nothing to say, nothing changed
+                break;
+            case ReleaseInstaller::Outcome::Failed:
+                failure = FailureText(installer, QStringLiteral("No file was changed."));
+                break;
+            }
+        }
         if (CancelRequested) {
             FinishRun();
             return;
         }
-        CurrentIndex = i;
-        PB_Whole->SetProgress(0);
-        if (FetchFile(release->files[static_cast<std::size_t>(i)]) == RowResult::Stopped) {
-            FinishRun();
-            return;
+        if (failure.isEmpty() && installer.Install() != ReleaseInstaller::Outcome::Done) {
+            failure = FailureText(installer, installer.Restored() ? QStringLiteral("The previous version is back in place.")
+                                                                  : QStringLiteral("Not every file could be put back as it was."));
         }
     }
-    if (CancelRequested) {
+    if (!failure.isEmpty()) {
+        ReportFailure(failure);
         FinishRun();
         return;
     }
 
     if (!m_env.settings->WriteString("Version", NewVersion.toStdString())) {
         ShowBox(this, kUpdaterTitle,
-                QStringLiteral("Cannot record the installed version in \"%1\".")
+                QStringLiteral("The update is installed, but its version could not be recorded in \"%1\".")
                     .arg(QDir::toNativeSeparators(m_env.settings->FilePath())),
                 QMessageBox::Critical, QMessageBox::Ok);
+        btn_Update->setEnabled(true);
         FinishRun();
         return;
     }
@@ -317,29 +352,9 @@ void TMainForm::EndProgram()
         m_env.requestQuit();
 }
 
-TMainForm::RowResult TMainForm::FetchFile(const ManifestEntry& entry)
+ReleaseInstaller::Outcome TMainForm::FetchFile(ReleaseInstaller& installer, const ManifestEntry& entry)
 {
-    FileInstaller installer(m_env.programFolder, m_http, m_env.discardOldBackup);
-    switch (installer.Install(entry)) {
-    case FileInstaller::Result::Installed:
-        return RowResult::Fetched;
-    case FileInstaller::Result::BackupFailed:
-        btn_Update->setEnabled(true);
-        ShowBox(this, kUpdaterTitle, QStringLiteral("Unable to create backup file."),
-                QMessageBox::Critical, QMessageBox::Ok);
-        return RowResult::Stopped;
-    case FileInstaller::Result::FileError:
-        ShowBox(this, kUpdaterTitle, installer.Message(), QMessageBox::Critical, QMessageBox::Ok);
-        return RowResult::Stopped;
-    case FileInstaller::Result::DownloadFailed:
-    case FileInstaller::Result::Cancelled:
-    case FileInstaller::Result::VerifyFailed:
-    case FileInstaller::Result::Unsafe:
-        // As a failed download always has: the run stops at this row without a word, and the
-        // installed file is as it was.
-        return RowResult::Stopped;
-    }
-    return RowResult::Stopped;
+    return installer.Stage(entry);
 }
 
 void TMainForm::IdHTTP1WorkBegin(qint64 total)

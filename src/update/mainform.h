@@ -1,8 +1,8 @@
 #pragma once
 
-#include "fileinstaller.h"
 #include "httpclient.h"
 #include "manifest.h"
+#include "releaseinstaller.h"
 #include "updateconfig.h"
 
 #include <QByteArray>
@@ -27,27 +27,31 @@ namespace twinsift::update {
 class Gauge;
 
 // The updater's only window. Shown, it lists the files of the manifest that the check left in
-// the program folder; first activated, it fetches them one after the other:
+// the program folder; first activated, it installs them, all or none:
 //
 //   verify manifest and signature  ->  refuse (message, nothing touched) if it fails
 //   refuse an older version than the installed one, names outside the folder, clashes
-//   for each row: FetchFile (download beside, verify, back up, move in)
-//   all done: record the version, congratulate, start Twinsift, end
+//   for each row: FetchFile (download beside and verify, unless installed already)
+//   install every file at once (ReleaseInstaller), or put every one back
+//   all in: record the version, congratulate, start Twinsift, end
 //
-// A failed row stops the run where it is; rows before it stay installed with their backups.
+// A failure stops the run with a message that names the file and says that nothing changed
+// (or that the previous version is back); Update then starts the run again.
 class TMainForm : public QWidget {
     Q_OBJECT
 
 public:
     struct Environment {
         QString programFolder;
-        QString baseUrl;
-        QByteArray publicKey;
+        QString baseUrl;          // the build's update channel outside tests
+        QByteArray publicKey;     // likewise
+        QByteArray builtVersion;  // BuiltVersion() outside tests
         Timeouts timeouts = kUpdaterTimeouts;
         SettingsStore* settings = nullptr;
         Desktop* desktop = nullptr;
-        FileInstaller::DiscardOldBackup discardOldBackup;
+        ReleaseInstaller::DiscardOldBackup discardOldBackup;
         std::function<void()> requestQuit;  // ends the program once its event loop runs
+        ReleaseInstaller::Rename rename;    // empty: the system's; tests make it fail
     };
 
     explicit TMainForm(Environment environment, QWidget* parent = nullptr);
@@ -78,8 +82,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class RowResult { Fetched, Stopped };
-
     void FormShow();
     void FormActivate();
     void FormClose(QCloseEvent* event);
@@ -89,12 +91,15 @@ private:
     void IdHTTP1Work(qint64 count);
     void IdHTTP1WorkEnd();
 
-    RowResult FetchFile(const ManifestEntry& entry);
+    // Downloads and verifies one row's file beside its target, unless it is installed already.
+    ReleaseInstaller::Outcome FetchFile(ReleaseInstaller& installer, const ManifestEntry& entry);
     void FillList(const Manifest& manifest);
     std::optional<Manifest> VerifiedRelease();
     void FinishRun();
     void EndProgram();
     void Refuse(const QString& reason);
+    static QString FailureText(const ReleaseInstaller& installer, const QString& outcome);
+    void ReportFailure(const QString& text);
 
     Environment m_env;
     HttpClient m_http;

@@ -52,9 +52,4 @@ bool VerifyDetached(const QByteArray& message, const QByteArray& signatureText, 
                                        Bytes(publicKey)) == 0;
 }
 
-QByteArray BuiltInPublicKey()
-{
-    return QByteArray::fromHex(TWINSIFT_UPDATE_PUBLIC_KEY_HEX);
-}
-
 }  // namespace twinsift::update

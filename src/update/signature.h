@@ -23,7 +23,4 @@ QByteArray SignDetached(const QByteArray& message, const QByteArray& secretKey);
 // the holder of `publicKey`. Anything malformed is simply not valid.
 bool VerifyDetached(const QByteArray& message, const QByteArray& signatureText, const QByteArray& publicKey);
 
-// The publisher's public key built into the programs (32 raw bytes).
-QByteArray BuiltInPublicKey();
-
 }  // namespace twinsift::update

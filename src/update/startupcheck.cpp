@@ -1,11 +1,13 @@
 #include "startupcheck.h"
 
 #include "desktop.h"
-#include "signature.h"
+#include "updatechannel.h"
 #include "updatecheck.h"
 #include "updatemessages.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
 
 namespace twinsift::update {
 namespace {
@@ -47,8 +49,16 @@ private:
 
 bool RunStartupUpdateCheck(SettingsStore& settings, Desktop& desktop, QWidget* dialogParent)
 {
+    const ChannelChoice choice = BuiltInChannel();
+    if (!choice.channel) {
+        // Asked for, yet off: say why, on the one channel that stays out of the user's way.
+        std::fprintf(stderr, "Twinsift: the update check is off: %s.\n", qPrintable(choice.whyOff));
+        return false;
+    }
     DialogHost host(desktop, dialogParent);
-    UpdateCheck check({QCoreApplication::applicationDirPath(), UpdateBaseUrl(), BuiltInPublicKey()}, settings, host);
+    UpdateCheck check({QCoreApplication::applicationDirPath(), choice.channel->baseUrl, choice.channel->publicKey,
+                       BuiltVersion()},
+                      settings, host);
     check.CheckForUpdate();
     return host.HandedOver();
 }

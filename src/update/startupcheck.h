@@ -13,6 +13,7 @@ namespace twinsift::update {
 // setting "CheckUpdate" is "1"): its dialogs go through the program's message boxes, the updater
 // "Update" beside the executable is started through the desktop. Returns true when the check
 // handed over to the updater: the program must then end without showing its main window.
+// A build without an update channel checks nothing and says why on standard error.
 bool RunStartupUpdateCheck(SettingsStore& settings, Desktop& desktop, QWidget* dialogParent = nullptr);
 
 }  // namespace twinsift::update

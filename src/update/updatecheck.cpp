@@ -60,7 +60,8 @@ bool UpdateCheck::IsNewerVersionAvailable()
 {
     // The signature first: the manifest is only ever stored once it is proven to be the
     // publisher's, and a manifest that fails the proof is treated like one that never arrived.
-    const std::optional<QByteArray> signature = Fetch(SignatureUrl(m_config.baseUrl), kMaxSignatureBytes);
+    const QDeadlineTimer deadline(m_config.timeouts.wholeBase);
+    const std::optional<QByteArray> signature = Fetch(SignatureUrl(m_config.baseUrl), kMaxSignatureBytes, deadline);
     if (!signature)
         return false;
     QByteArray manifestText;
@@ -71,7 +72,8 @@ bool UpdateCheck::IsNewerVersionAvailable()
                                                return false;
                                            manifestText = body;
                                            return true;
-                                       });
+                                       },
+                                       deadline);
     if (!stored)
         return false;
     SaveFileAtomically(folder.filePath(QString::fromLatin1(kSignatureName)), *signature);
@@ -83,9 +85,9 @@ bool UpdateCheck::IsNewerVersionAvailable()
 }
 
 bool UpdateCheck::DownloadToFile(const QString& url, const QString& fileName, qint64 maxBytes,
-                                 const std::function<bool(const QByteArray&)>& accept)
+                                 const std::function<bool(const QByteArray&)>& accept, QDeadlineTimer deadline)
 {
-    const std::optional<QByteArray> body = Fetch(url, maxBytes);
+    const std::optional<QByteArray> body = Fetch(url, maxBytes, deadline);
     if (!body)
         return false;
     if (accept && !accept(*body))
@@ -96,16 +98,16 @@ bool UpdateCheck::DownloadToFile(const QString& url, const QString& fileName, qi
 
 QByteArray UpdateCheck::GetInstalledVersion() const
 {
-    const std::optional<std::string> version = m_settings.ReadString("Version");
-    return version ? QByteArray::fromStdString(*version) : QByteArray();
+    const std::string recorded = m_settings.ReadString("Version").value_or(std::string());
+    return QByteArray::fromStdString(InstalledVersion(m_config.builtVersion.toStdString(), recorded));
 }
 
-std::optional<QByteArray> UpdateCheck::Fetch(const QString& url, qint64 maxBytes)
+std::optional<QByteArray> UpdateCheck::Fetch(const QString& url, qint64 maxBytes, QDeadlineTimer deadline)
 {
     QByteArray body;
     QBuffer buffer(&body);
     buffer.open(QIODevice::WriteOnly);
-    if (!m_http.Get(QUrl(url), buffer, maxBytes, kWaitFlags).Ok())
+    if (!m_http.Get(QUrl(url), buffer, maxBytes, kWaitFlags, deadline).Ok())
         return std::nullopt;
     buffer.close();
     return body;

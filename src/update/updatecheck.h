@@ -37,10 +37,11 @@ public:
 class UpdateCheck {
 public:
     struct Config {
-        QString programFolder;  // where "Update.ini" is kept and "Update" lies
-        QString baseUrl;        // UpdateBaseUrl() outside tests
-        QByteArray publicKey;   // BuiltInPublicKey() outside tests
-        Timeouts timeouts = kCheckTimeouts;
+        QString programFolder;   // where "Update.ini" is kept and "Update" lies
+        QString baseUrl;         // the build's update channel outside tests
+        QByteArray publicKey;    // likewise
+        QByteArray builtVersion; // BuiltVersion() outside tests
+        Timeouts timeouts = kCheckTimeouts;  // wholeBase bounds the manifest and signature together
     };
 
     UpdateCheck(Config config, SettingsStore& settings, CheckHost& host);
@@ -50,8 +51,8 @@ public:
 
     // Fetches and verifies the manifest, keeps it in the program folder, shows the versions and
     // tells whether the server's release is newer. Failures of the network and manifests that do
-    // not verify give false without a word. Throws FileError when the verified manifest cannot be
-    // stored.
+    // not verify give false without a word, and so does a server too slow to deliver both within
+    // the check's time limit. Throws FileError when the verified manifest cannot be stored.
     bool IsNewerVersionAvailable();
 
     // Fetches `url` and replaces `fileName` with its body, at once and whole: nothing is written
@@ -59,9 +60,10 @@ public:
     // approves it, so on any failure the previous file stays exactly as it was. Throws FileError
     // when the body cannot be written.
     bool DownloadToFile(const QString& url, const QString& fileName, qint64 maxBytes = kMaxManifestBytes,
-                        const std::function<bool(const QByteArray&)>& accept = {});
+                        const std::function<bool(const QByteArray&)>& accept = {},
+                        QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
-    // The version the updater recorded last, empty when none is.
+    // The installed version: the newer of this build's and the one the updater recorded last.
     QByteArray GetInstalledVersion() const;
 
     HttpClient& Client() { return m_http; }
@@ -69,7 +71,7 @@ public:
     static QString QuestionText();
 
 private:
-    std::optional<QByteArray> Fetch(const QString& url, qint64 maxBytes);
+    std::optional<QByteArray> Fetch(const QString& url, qint64 maxBytes, QDeadlineTimer deadline);
 
     Config m_config;
     SettingsStore& m_settings;

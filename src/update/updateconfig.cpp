@@ -2,10 +2,9 @@
 
 namespace twinsift::update {
 
-QString UpdateBaseUrl()
+QString UpdateBaseUrl(const QString& host)
 {
-    return QStringLiteral("http://") + QStringLiteral(TWINSIFT_SERVER_HOST)
-           + QStringLiteral("/products/system-utility/tarkeld-twinsift/update/");
+    return QStringLiteral("http://") + host + QStringLiteral("/products/system-utility/tarkeld-twinsift/update/");
 }
 
 }  // namespace twinsift::update

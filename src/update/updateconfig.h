@@ -2,26 +2,42 @@
 
 #include <QString>
 
+#include <QtGlobal>
+
 #include <chrono>
 
 namespace twinsift::update {
 
-// "http://<update server>/products/system-utility/tarkeld-twinsift/update/", the server coming
-// from the build setting TWINSIFT_SERVER_HOST. Both programs use this one text.
-QString UpdateBaseUrl();
+// "http://<host>/products/system-utility/tarkeld-twinsift/update/": where a release is published
+// on the update host. Both programs build it from the same host, so they agree on it.
+QString UpdateBaseUrl(const QString& host);
 
 // Where a release is published, below a base URL.
 inline QString ManifestUrl(const QString& baseUrl) { return baseUrl + QStringLiteral("Update.ini"); }
 inline QString SignatureUrl(const QString& baseUrl) { return baseUrl + QStringLiteral("Update.ini.sig"); }
 
-// Time-outs of the two programs' HTTP clients. The check at start-up blocks, so it gives up
-// quickly; the updater keeps its window alive and waits longer, but never for ever.
+// Time limits of the two programs' HTTP clients. The check at start-up holds the splash window,
+// so it gives up quickly; the updater keeps its window alive and waits longer, but never for ever:
+// a server that trickles a byte now and then must not keep a transfer going.
 struct Timeouts {
     std::chrono::milliseconds connect;
     std::chrono::milliseconds read;  // longest wait for the next byte of an answer
+    // The longest a whole transfer may take: this much...
+    std::chrono::milliseconds wholeBase = std::chrono::seconds(30);
+    // ...plus its declared size at this rate (0: no allowance for the size).
+    qint64 floorBytesPerSecond = 64 * 1024;
+
+    std::chrono::milliseconds AllowedFor(qint64 bytes) const
+    {
+        if (floorBytesPerSecond <= 0 || bytes <= 0)
+            return wholeBase;
+        return wholeBase + std::chrono::milliseconds(bytes * 1000 / floorBytesPerSecond);
+    }
 };
-inline constexpr Timeouts kCheckTimeouts{std::chrono::milliseconds(5000), std::chrono::milliseconds(5000)};
-inline constexpr Timeouts kUpdaterTimeouts{std::chrono::seconds(120), std::chrono::seconds(30)};
+// The check's limit covers the manifest and its signature together.
+inline constexpr Timeouts kCheckTimeouts{std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(10), 0};
+inline constexpr Timeouts kUpdaterTimeouts{std::chrono::seconds(120), std::chrono::seconds(30), std::chrono::seconds(30),
+                                           64 * 1024};
 
 // The largest manifest and signature the programs accept: far above any real one, but a server
 // gone wrong cannot fill the disk or the memory with them.

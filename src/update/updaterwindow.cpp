@@ -20,7 +20,7 @@ bool RenderUpdaterWindowPng(const QString& pngPath)
     QTemporaryDir folder;
     if (!folder.isValid())
         return false;
-    const QString base = UpdateBaseUrl();
+    const QString base = UpdateBaseUrl(QStringLiteral("updates.example"));
     const std::vector<ReleaseFile> files{{QStringLiteral("Twinsift"), {2'411'520, QByteArray(32, '\0'), true}},
                                          {QStringLiteral("Update"), {1'048'576, QByteArray(32, '\0'), true}},
                                          {QStringLiteral("Tarkeld Twinsift.html"), {40'960, QByteArray(32, '\0'), false}}};
@@ -32,7 +32,7 @@ bool RenderUpdaterWindowPng(const QString& pngPath)
 
     SettingsStore settings(QDir(folder.path()).filePath(QStringLiteral("settings.json")));
     RecordingDesktop desktop;
-    TMainForm form({folder.path(), base, {}, kUpdaterTimeouts, &settings, &desktop, {}, {}});
+    TMainForm form({.programFolder = folder.path(), .baseUrl = base, .settings = &settings, .desktop = &desktop});
     form.LoadFileList();
     // Mid-way: the first file done, the second arriving.
     form.FileListView->topLevelItem(0)->setText(1, QStringLiteral("2355 KB"));

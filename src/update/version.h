@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace twinsift::update {
@@ -15,6 +16,14 @@ int CompareVersions(std::string_view left, std::string_view right);
 inline bool IsNewerVersion(std::string_view remote, std::string_view installed)
 {
     return CompareVersions(remote, installed) > 0;
+}
+
+// The installed version: the newer of the one the running build was made as and the one the
+// last update recorded. The record alone would be empty on a fresh install, or lost with the
+// settings file, and then any older release would pass for an update.
+inline std::string InstalledVersion(std::string_view built, std::string_view recorded)
+{
+    return std::string(CompareVersions(recorded, built) > 0 ? recorded : built);
 }
 
 }  // namespace twinsift::update

@@ -5,6 +5,8 @@
 #include "settingsstore.h"
 #include "tempdir.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace twinsift {
@@ -35,7 +37,7 @@ TEST(Settings, CheckUpdateOnlyForExactlyOne)
     EXPECT_FALSE(LoadSettings(store).CheckUpdate);
 }
 
-TEST(Settings, ExistingScheduleIsKeptAndAWrongTypeReadsAsMissing)
+TEST(Settings, AnExistingScheduleIsKeptWhateverItHolds)
 {
     testing::TempDir dir;
     SettingsStore store(QString::fromStdString(dir.Path("settings.json")));
@@ -43,8 +45,33 @@ TEST(Settings, ExistingScheduleIsKeptAndAWrongTypeReadsAsMissing)
     EXPECT_EQ(LoadSettings(store).OneScheduleOfWeek, 7);
     EXPECT_EQ(store.ReadInteger("OneScheduleOfWeek"), 7);
 
-    ASSERT_TRUE(store.WriteString("OneScheduleOfWeek", "weekly"));
+    for (const char* text : {"3", "weekly"}) {
+        ASSERT_TRUE(store.WriteString("OneScheduleOfWeek", text));
+        EXPECT_EQ(LoadSettings(store).OneScheduleOfWeek, 0);
+        EXPECT_EQ(store.ReadString("OneScheduleOfWeek"), text) << "a text stays a text";
+    }
+    ASSERT_TRUE(store.WriteInteger("OneScheduleOfWeek", 1LL << 40));
     EXPECT_EQ(LoadSettings(store).OneScheduleOfWeek, 0);
+    EXPECT_EQ(store.ReadInteger("OneScheduleOfWeek"), 1LL << 40);
+}
+
+TEST(Settings, AFileThatIsNotSettingsGivesDefaultsAndStaysAsItIs)
+{
+    testing::TempDir dir;
+    const std::string path = dir.Path("settings.json");
+    const QByteArray text = "{\"CheckUpdate\": \"1\", \"Version\": \"2026.1\", \"OneScheduleOfWeek\": 3,}";
+    {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    SettingsStore store(QString::fromStdString(path));
+    const TMyRegistryInfo info = LoadSettings(store);
+    EXPECT_FALSE(info.CheckUpdate);
+    EXPECT_EQ(info.OneScheduleOfWeek, 0);
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text);
 }
 
 TEST(DataModule, RunsTheUpdateCheckOnlyWhenTheSettingAsks)

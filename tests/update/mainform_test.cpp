@@ -28,6 +28,12 @@ using testing::TestServer;
 const QString kManifest = QStringLiteral("Update.ini");
 const QString kSignature = QStringLiteral("Update.ini.sig");
 
+QStringList Sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
 class UpdaterTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,7 +47,7 @@ protected:
     }
     void TearDown() override { SetBoxHook({}); }
 
-    std::unique_ptr<TMainForm> MakeForm(Timeouts timeouts = Timeouts{10'000ms, 500ms})
+    std::unique_ptr<TMainForm> MakeForm(Timeouts timeouts = Timeouts{10'000ms, 500ms, 10s, 0})
     {
         const auto discard = [this](const QString& path) {
             if (!discardWorks)
@@ -52,9 +58,16 @@ protected:
             file.close();
             return QFile::rename(path, QDir(trash.path()).filePath(QString::number(discarded.size())));
         };
-        return std::make_unique<TMainForm>(TMainForm::Environment{folder.Path(), testing::BaseUrl(server),
-                                                                  testing::TestPublicKey(), timeouts, &settings, &desktop,
-                                                                  discard, [this] { ++quits; }});
+        return std::make_unique<TMainForm>(TMainForm::Environment{.programFolder = folder.Path(),
+                                                                  .baseUrl = testing::BaseUrl(server),
+                                                                  .publicKey = testing::TestPublicKey(),
+                                                                  .builtVersion = builtVersion,
+                                                                  .timeouts = timeouts,
+                                                                  .settings = &settings,
+                                                                  .desktop = &desktop,
+                                                                  .discardOldBackup = discard,
+                                                                  .requestQuit = [this] { ++quits; },
+                                                                  .rename = rename});
     }
 
     // What the check leaves in the program folder before it starts the updater.
@@ -71,7 +84,12 @@ protected:
         folder.Put(kSignature, SignDetached(manifest, testing::TestSecretKey()));
     }
 
-    QStringList PartialFiles() const { return folder.Files().filter(QStringLiteral(".part")); }
+    // What a run may leave only while it runs: downloads, and installed files stepped aside.
+    QStringList LeftoverFiles() const
+    {
+        const QStringList files = folder.Files();
+        return files.filter(QStringLiteral(".part")) + files.filter(QStringLiteral(".previous"));
+    }
 
     TestServer server;
     ProgramFolder folder;
@@ -81,6 +99,8 @@ protected:
     QStringList boxes;
     QList<QByteArray> discarded;
     bool discardWorks = true;
+    QByteArray builtVersion;
+    ReleaseInstaller::Rename rename;
     QMessageBox::StandardButton closeAnswer = QMessageBox::Yes;
     int quits = 0;
 };
@@ -113,7 +133,7 @@ TEST_F(UpdaterTest, CompleteRunReplacesEveryFileKeepsBackupsRecordsTheVersionAnd
     EXPECT_EQ(folder.Read(QStringLiteral("help/index.BAK")), "old help");
     EXPECT_FALSE(folder.Exists(QStringLiteral("Update.BAK"))) << "nothing was there to back up";
     EXPECT_EQ(discarded, QList<QByteArray>{"backup of an earlier update"}) << "the older backup goes to the trash";
-    EXPECT_TRUE(PartialFiles().isEmpty());
+    EXPECT_TRUE(LeftoverFiles().isEmpty());
 
     EXPECT_EQ(settings.ReadString("Version"), std::optional<std::string>("2009.1.10"));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Tarkeld Twinsift|") + TMainForm::CompletionText()});
@@ -130,49 +150,172 @@ TEST_F(UpdaterTest, CompleteRunReplacesEveryFileKeepsBackupsRecordsTheVersionAnd
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 
-TEST_F(UpdaterTest, FailureOfTheSecondFileLeavesItAndTheThirdAsTheyWere)
+// Every file is fetched and verified before any installed file is touched: a second file that
+// fails leaves all three as they were, no folder made for the first, and the user told.
+TEST_F(UpdaterTest, AFailedDownloadIsSaidChangesNothingAndUpdateTriesAgain)
 {
     struct Case {
         const char* what;
         Route second;
+        const char* said;  // part of the message
     };
     const QByteArray fresh(40'000, 'n');
     const std::vector<Case> cases{
-        {"not found", Route{.status = 404, .body = "<html>gone</html>"}},
-        {"redirect", Route{.status = 302, .body = "", .headers = {{"Location", "/update/b.dat"}}}},
-        {"cut mid-body", Route{.body = fresh, .cutAfter = 10'000}},
-        {"stops sending", Route{.body = fresh, .stallAfter = 10'000}},
-        {"other content", Route{.body = QByteArray(40'000, 'X')}},
-        {"longer than signed", Route{.body = fresh + "tail", .announceLength = false}},
+        {"not found", Route{.status = 404, .body = "<html>gone</html>"}, "HTTP status 404"},
+        {"server error page", Route{.status = 500, .body = "<html>oops</html>"}, "HTTP status 500"},
+        {"redirect", Route{.status = 302, .body = "", .headers = {{"Location", "/update/b.dat"}}}, "HTTP status 302"},
+        {"cut mid-body", Route{.body = fresh, .cutAfter = 10'000}, "broke off"},
+        {"stops sending", Route{.body = fresh, .stallAfter = 10'000}, "stopped sending"},
+        {"trickles past its time", Route{.body = fresh, .chunkBytes = 500, .chunkMs = 100}, "took longer"},
+        {"other content", Route{.body = QByteArray(40'000, 'X')}, "checksum"},
+        {"longer than signed", Route{.body = fresh + "tail", .announceLength = false}, "more than"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolder caseFolder;
+        std::swap(folder, caseFolder);
+        for (const char* name : {"b.dat", "c.dat"})
+            folder.Put(QString::fromLatin1(name), QByteArray("old ") + name);
+        settings.WriteString("Version", "1.0");
+        boxes.clear();
+        Offer("2.0", {{QStringLiteral("fresh/a.dat"), "new a"}, {QStringLiteral("b.dat"), fresh}, {QStringLiteral("c.dat"), "new c"}});
+        server.SetRoute("/update/b.dat", c.second);
+        const int fetchesOfC = server.RequestsFor("/update/c.dat");
+
+        // Each download may take 2 s plus its size at 1 MiB/s, and wait 1 s for its next bytes:
+        // the trickle's pieces come well within the second, yet the whole outlasts its time.
+        auto form = MakeForm(Timeouts{10s, 1s, 2s, 1024 * 1024});
+        form->LoadFileList();
+        form->RunUpdate();
+
+        EXPECT_FALSE(folder.Exists(QStringLiteral("fresh"))) << "the folder this run made is gone again";
+        EXPECT_EQ(folder.Read(QStringLiteral("b.dat")), "old b.dat");
+        EXPECT_EQ(folder.Read(QStringLiteral("c.dat")), "old c.dat");
+        EXPECT_EQ(folder.Files(), Sorted({QStringLiteral("b.dat"), QStringLiteral("c.dat"), kManifest, kSignature}));
+        EXPECT_EQ(server.RequestsFor("/update/c.dat"), fetchesOfC) << "the run stops at the failure";
+        EXPECT_EQ(settings.ReadString("Version"), std::optional<std::string>("1.0"));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Tarkeld Update|The file \"b.dat\" could not be updated: ")))
+            << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(QString::fromLatin1(c.said))) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("\n\nNo file was changed."))) << boxes[0].toStdString();
+        EXPECT_TRUE(desktop.Requests().empty());
+        EXPECT_EQ(quits, 0);
+
+        // Update can be pressed again, and with the server mended the run completes.
+        ASSERT_TRUE(form->btn_Update->isEnabled());
+        server.SetRoute("/update/b.dat", Route{.body = fresh});
+        boxes.clear();
+        form->btn_Update->click();
+        EXPECT_EQ(folder.Read(QStringLiteral("fresh/a.dat")), "new a");
+        EXPECT_EQ(folder.Read(QStringLiteral("b.dat")), fresh);
+        EXPECT_EQ(folder.Read(QStringLiteral("b.BAK")), "old b.dat");
+        EXPECT_EQ(folder.Read(QStringLiteral("c.BAK")), "old c.dat");
+        EXPECT_EQ(settings.ReadString("Version"), std::optional<std::string>("2.0"));
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Tarkeld Twinsift|") + TMainForm::CompletionText()});
+        EXPECT_EQ(quits, 1);
+        quits = 0;
+        desktop.Clear();
+        std::swap(folder, caseFolder);
+    }
+}
+
+// Once every file is verified they are swapped in one after the other; when one swap fails,
+// those already swapped are put back, and every older backup is untouched.
+TEST_F(UpdaterTest, ASwapThatFailsPutsEveryFileBack)
+{
+    struct Case {
+        const char* what;
+        bool failsMovingAside;  // else moving the new file in fails
+    };
+    for (const Case& c : {Case{"the installed file cannot step aside", true}, Case{"the new file cannot move in", false}}) {
+        SCOPED_TRACE(c.what);
         ProgramFolder caseFolder;
         std::swap(folder, caseFolder);
         for (const char* name : {"a.dat", "b.dat", "c.dat"})
             folder.Put(QString::fromLatin1(name), QByteArray("old ") + name);
+        folder.Put(QStringLiteral("a.BAK"), "the genuine previous a");
         settings.WriteString("Version", "1.0");
         boxes.clear();
-        Offer("2.0", {{QStringLiteral("a.dat"), "new a"}, {QStringLiteral("b.dat"), fresh}, {QStringLiteral("c.dat"), "new c"}});
-        server.SetRoute("/update/b.dat", c.second);
+        discarded.clear();
+        Offer("2.0", {{QStringLiteral("new/x.dat"), "new x"},
+                      {QStringLiteral("a.dat"), "new a"},
+                      {QStringLiteral("b.dat"), "new b"},
+                      {QStringLiteral("c.dat"), "new c"}});
+        const QString b = folder.FilePath(QStringLiteral("b.dat"));
+        rename = [&](const QString& from, const QString& to) {
+            if (c.failsMovingAside ? from == b : (to == b && from.endsWith(QStringLiteral(".part"))))
+                return false;
+            return ReleaseInstaller::ReplacingRename(from, to);
+        };
 
         auto form = MakeForm();
         form->LoadFileList();
         form->RunUpdate();
 
-        EXPECT_EQ(folder.Read(QStringLiteral("a.dat")), "new a") << c.what;
-        EXPECT_EQ(folder.Read(QStringLiteral("a.BAK")), "old a.dat") << c.what;
-        EXPECT_EQ(folder.Read(QStringLiteral("b.dat")), "old b.dat") << c.what;
-        EXPECT_FALSE(folder.Exists(QStringLiteral("b.BAK"))) << c.what;
-        EXPECT_EQ(folder.Read(QStringLiteral("c.dat")), "old c.dat") << c.what;
-        EXPECT_EQ(server.RequestsFor("/update/c.dat"), 0) << c.what;
-        EXPECT_TRUE(PartialFiles().isEmpty()) << c.what << ": " << PartialFiles().join(u' ').toStdString();
-        EXPECT_EQ(settings.ReadString("Version"), std::optional<std::string>("1.0")) << c.what;
-        EXPECT_TRUE(boxes.isEmpty()) << c.what << ": a failed download stops without a word";
-        EXPECT_TRUE(desktop.Requests().empty()) << c.what;
-        EXPECT_EQ(quits, 0) << c.what;
-        EXPECT_FALSE(form->btn_Update->isEnabled()) << c.what;
+        EXPECT_EQ(folder.Read(QStringLiteral("a.dat")), "old a.dat");
+        EXPECT_EQ(folder.Read(QStringLiteral("b.dat")), "old b.dat");
+        EXPECT_EQ(folder.Read(QStringLiteral("c.dat")), "old c.dat");
+        EXPECT_EQ(folder.Read(QStringLiteral("a.BAK")), "the genuine previous a");
+        EXPECT_TRUE(discarded.isEmpty());
+        EXPECT_EQ(folder.Files(), Sorted({QStringLiteral("a.BAK"), QStringLiteral("a.dat"), QStringLiteral("b.dat"),
+                                          QStringLiteral("c.dat"), kManifest, kSignature}));
+        EXPECT_EQ(settings.ReadString("Version"), std::optional<std::string>("1.0"));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Tarkeld Update|The file \"b.dat\" could not be updated: ")))
+            << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("\n\nThe previous version is back in place."))) << boxes[0].toStdString();
+        EXPECT_TRUE(desktop.Requests().empty());
+
+        // Nothing is running: Close ends the updater without a question.
+        boxes.clear();
+        form->close();
+        EXPECT_TRUE(boxes.isEmpty());
+        EXPECT_EQ(quits, 1);
+        quits = 0;
+        rename = {};
         std::swap(folder, caseFolder);
     }
+}
+
+// A file that already is the release's is neither fetched nor backed up, so running the same
+// update again keeps the backups of the version before it.
+TEST_F(UpdaterTest, ARepeatedRunKeepsTheGenuineBackups)
+{
+    folder.Put(QStringLiteral("Twinsift"), "old main");
+    folder.Put(QStringLiteral("Update"), "old updater");
+    settings.WriteString("Version", "1.0");
+    Offer("2.0", {{QStringLiteral("Twinsift"), "new main"}, {QStringLiteral("Update"), "new updater"}});
+    MakeForm()->RunUpdate();
+    ASSERT_EQ(folder.Read(QStringLiteral("Twinsift.BAK")), "old main");
+    ASSERT_EQ(server.RequestsFor("/update/Twinsift"), 1);
+
+    // Run again, as after a second offer of the same release.
+    boxes.clear();
+    auto again = MakeForm();
+    again->RunUpdate();
+    EXPECT_EQ(server.RequestsFor("/update/Twinsift"), 1);
+    EXPECT_EQ(server.RequestsFor("/update/Update"), 1);
+    EXPECT_EQ(folder.Read(QStringLiteral("Twinsift.BAK")), "old main");
+    EXPECT_EQ(folder.Read(QStringLiteral("Update.BAK")), "old updater");
+    EXPECT_TRUE(discarded.isEmpty());
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Tarkeld Twinsift|") + TMainForm::CompletionText()});
+    EXPECT_TRUE(LeftoverFiles().isEmpty());
+}
+
+// With nothing recorded, the version this build was made as still counts: an older signed
+// release is refused, and the check does not even offer it.
+TEST_F(UpdaterTest, AnOlderReleaseIsRefusedOnAFreshInstall)
+{
+    builtVersion = "2026.2";
+    folder.Put(QStringLiteral("Twinsift"), "installed 2026.2");
+    Offer("2026.1", {{QStringLiteral("Twinsift"), "older"}});
+    MakeForm()->RunUpdate();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Tarkeld Update|The update (version 2026.1) is older than the installed "
+                                                "version 2026.2.\n\nNo file was changed.")});
+    EXPECT_EQ(folder.Read(QStringLiteral("Twinsift")), "installed 2026.2");
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(settings.ReadString("Version"));
 }
 
 TEST_F(UpdaterTest, ReleasesThatDoNotProveThemselvesTouchNothing)
@@ -256,7 +399,7 @@ TEST_F(UpdaterTest, ConfirmedCloseEndsASilentTransferAndKeepsTheInstalledFile)
     EXPECT_EQ(folder.Read(QStringLiteral("Twinsift")), "installed main");
     EXPECT_FALSE(folder.Exists(QStringLiteral("Twinsift.BAK")));
     EXPECT_FALSE(folder.Exists(QStringLiteral("Update")));
-    EXPECT_TRUE(PartialFiles().isEmpty());
+    EXPECT_TRUE(LeftoverFiles().isEmpty());
     EXPECT_EQ(settings.ReadString("Version"), std::optional<std::string>("1.0"));
     EXPECT_TRUE(desktop.Requests().empty());
     EXPECT_EQ(quits, 1);
@@ -279,26 +422,27 @@ TEST_F(UpdaterTest, CloseAnsweredNoLetsTheRunFinish)
     EXPECT_EQ(quits, 1);
 }
 
-TEST_F(UpdaterTest, BackupThatCannotBeMadeStopsTheRunAndCloseThenEndsWithoutAQuestion)
+// A program folder whose drive has no trash (a separate /opt) must still be updatable: the old
+// backup the trash refuses is replaced by the new one.
+TEST_F(UpdaterTest, AnOldBackupTheTrashRefusesIsReplaced)
 {
-    folder.Put(QStringLiteral("Twinsift"), "installed main");
     folder.Put(QStringLiteral("Twinsift.BAK"), "a backup the trash refuses");
     discardWorks = false;
     Offer("2.0", {{QStringLiteral("Twinsift"), "new main"}});
-    auto form = MakeForm();
-    form->LoadFileList();
-    form->RunUpdate();
-
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("Tarkeld Update|Unable to create backup file.")});
-    EXPECT_EQ(folder.Read(QStringLiteral("Twinsift")), "installed main");
-    EXPECT_EQ(folder.Read(QStringLiteral("Twinsift.BAK")), "a backup the trash refuses");
-    EXPECT_TRUE(PartialFiles().isEmpty());
-    EXPECT_TRUE(form->btn_Update->isEnabled());
-
-    boxes.clear();
-    form->close();
-    EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_EQ(quits, 1);
+    // The second run must get past the backup the first one made, just the same.
+    for (const QByteArray& installed : {QByteArray("installed main"), QByteArray("installed again")}) {
+        SCOPED_TRACE(installed.toStdString());
+        folder.Put(QStringLiteral("Twinsift"), installed);
+        boxes.clear();
+        auto form = MakeForm();
+        form->LoadFileList();
+        form->RunUpdate();
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Tarkeld Twinsift|") + TMainForm::CompletionText()});
+        EXPECT_EQ(folder.Read(QStringLiteral("Twinsift")), "new main");
+        EXPECT_EQ(folder.Read(QStringLiteral("Twinsift.BAK")), installed);
+        EXPECT_TRUE(LeftoverFiles().isEmpty());
+        EXPECT_EQ(settings.ReadString("Version"), std::optional<std::string>("2.0"));
+    }
 }
 
 }  // namespace

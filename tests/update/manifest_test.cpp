@@ -101,7 +101,6 @@ TEST(Signature, OnlyTheExactSignedBytesVerify)
     const QByteArray signature = SignDetached(manifest, testing::TestSecretKey());
     ASSERT_FALSE(signature.isEmpty());
     EXPECT_TRUE(VerifyDetached(manifest, signature, testing::TestPublicKey()));
-    EXPECT_EQ(BuiltInPublicKey().size(), 32) << "the build setting holds a whole key";
 
     EXPECT_FALSE(VerifyDetached(manifest + " ", signature, testing::TestPublicKey()));
     EXPECT_FALSE(VerifyDetached(manifest, signature, GenerateKeyPair().publicKey)) << "someone else's key";

@@ -82,6 +82,39 @@ TEST(Publisher, SignedReleaseListsEveryFileWithItsProof)
     EXPECT_EQ(reread.readAll(), manifest);
 }
 
+// However the publisher names the release folder, the manifest names the files relative to it,
+// and never lists its own earlier output.
+TEST(Publisher, TheReleaseIsTheSameHoweverItsFolderIsNamed)
+{
+    QTemporaryDir work;
+    const QDir root(work.path());
+    root.mkpath(QStringLiteral("release/help"));
+    for (const char* name : {"release/Twinsift", "release/help/index.html"}) {
+        QFile file(root.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.filePath(QStringLiteral("release/help"))));
+    const QByteArray secret = update::testing::TestSecretKey();
+    QStringList manifests;
+    for (const QString& folder : {root.filePath(QStringLiteral("release")), QStringLiteral(".."), QStringLiteral("../"),
+                                  QStringLiteral("../../release"), QStringLiteral("./../../release/.")}) {
+        EXPECT_EQ(PublishRelease(folder, "2026.2", kBase, secret), QString()) << folder.toStdString();
+        QFile manifest(root.filePath(QStringLiteral("release/Update.ini")));
+        manifest.open(QIODevice::ReadOnly);
+        manifests.append(QString::fromUtf8(manifest.readAll()));
+    }
+    QDir::setCurrent(previous);
+
+    const update::Manifest parsed = update::ParseManifest(manifests[0].toUtf8(), kBase);
+    ASSERT_EQ(parsed.files.size(), 2u);
+    EXPECT_EQ(parsed.files[0].name, QStringLiteral("Twinsift"));
+    EXPECT_EQ(parsed.files[1].name, QStringLiteral("help/index.html"));
+    for (const QString& manifest : manifests)
+        EXPECT_EQ(manifest, manifests[0]);
+}
+
 TEST(Publisher, RefusesWhatTheUpdaterCouldNotInstallAsSigned)
 {
     const auto problem = [](const std::function<void(const QDir&)>& prepare, const QByteArray& version = "1.0",

@@ -11,23 +11,23 @@
 namespace twinsift::update::testing {
 namespace {
 
-QByteArray ReadFixture(const char* name)
+// Made afresh by every test program: no key that signs releases is ever stored anywhere.
+const KeyPair& TestKeys()
 {
-    QFile file(QStringLiteral(TWINSIFT_UPDATE_FIXTURES "/") + QString::fromLatin1(name));
-    file.open(QIODevice::ReadOnly);
-    return QByteArray::fromHex(file.readAll().trimmed());
+    static const KeyPair keys = GenerateKeyPair();
+    return keys;
 }
 
 }  // namespace
 
 QByteArray TestSecretKey()
 {
-    return ReadFixture("test-publisher.key");
+    return TestKeys().secretKey;
 }
 
 QByteArray TestPublicKey()
 {
-    return ReadFixture("test-publisher.pub");
+    return TestKeys().publicKey;
 }
 
 QByteArray Sha256(const QByteArray& data)

@@ -12,8 +12,7 @@
 
 namespace twinsift::update::testing {
 
-// The test publisher's keys (tests/update/fixtures). The programs are built with this public key
-// unless the build names another one.
+// The test publisher's keys, made when the test program first asks for them.
 QByteArray TestSecretKey();
 QByteArray TestPublicKey();
 

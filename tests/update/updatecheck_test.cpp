@@ -4,6 +4,8 @@
 #include "settingsstore.h"
 #include "signature.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace twinsift::update {
@@ -35,13 +37,18 @@ public:
     int quitRequests = 0;
 };
 
+UpdateCheck::Config ConfigFor(const QString& folder, const TestServer& server, QByteArray builtVersion = {})
+{
+    return {.programFolder = folder,
+            .baseUrl = testing::BaseUrl(server),
+            .publicKey = testing::TestPublicKey(),
+            .builtVersion = std::move(builtVersion),
+            .timeouts = Timeouts{10'000ms, 500ms, 10s, 0}};
+}
+
 class UpdateCheckTest : public ::testing::Test {
 protected:
-    UpdateCheck MakeCheck()
-    {
-        return UpdateCheck({folder.Path(), testing::BaseUrl(server), testing::TestPublicKey(), Timeouts{10'000ms, 500ms}},
-                           settings, host);
-    }
+    UpdateCheck MakeCheck() { return UpdateCheck(ConfigFor(folder.Path(), server), settings, host); }
 
     TestServer server;
     ProgramFolder folder;
@@ -72,14 +79,21 @@ TEST_F(UpdateCheckTest, VersionsDecideWhetherToAsk)
     struct Case {
         QByteArray remote;
         std::optional<std::string> installed;
+        QByteArray built;  // the version the running build was made as
         QString shown;
         bool asks;
     };
     const std::vector<Case> cases{
-        {"2026.1", std::nullopt, QStringLiteral("2026.1,"), true},
-        {"2026.1", "2026.1", QStringLiteral("2026.1,2026.1"), false},
-        {"2009.1.9", "2009.1.10", QStringLiteral("2009.1.9,2009.1.10"), false},
-        {"", "1.0", QStringLiteral(",1.0"), false},
+        {"2026.1", std::nullopt, "", QStringLiteral("2026.1,"), true},
+        {"2026.1", "2026.1", "", QStringLiteral("2026.1,2026.1"), false},
+        {"2009.1.9", "2009.1.10", "", QStringLiteral("2009.1.9,2009.1.10"), false},
+        {"", "1.0", "", QStringLiteral(",1.0"), false},
+        // Nothing recorded (a fresh install): the build's own version is the installed one.
+        {"2026.1", std::nullopt, "2026.2", QStringLiteral("2026.1,2026.2"), false},
+        {"2026.3", std::nullopt, "2026.2", QStringLiteral("2026.3,2026.2"), true},
+        // The newer of the two counts, whichever it is.
+        {"2026.2", "2026.1", "2026.2", QStringLiteral("2026.2,2026.2"), false},
+        {"2026.2", "2026.3", "2026.1", QStringLiteral("2026.2,2026.3"), false},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -89,8 +103,7 @@ TEST_F(UpdateCheckTest, VersionsDecideWhetherToAsk)
             fresh.WriteString("Version", *c.installed);
         RecordingHost caseHost;
         caseHost.answerYes = false;
-        UpdateCheck check({folder.Path(), testing::BaseUrl(server), testing::TestPublicKey(), Timeouts{10'000ms, 500ms}},
-                          fresh, caseHost);
+        UpdateCheck check(ConfigFor(folder.Path(), server, c.built), fresh, caseHost);
         check.CheckForUpdate();
         EXPECT_EQ(caseHost.informed, QStringList{QStringLiteral("Tarkeld Twinsift|") + c.shown}) << c.remote.data();
         EXPECT_EQ(caseHost.asked.size(), c.asks ? 1 : 0) << c.remote.data();
@@ -126,8 +139,7 @@ TEST_F(UpdateCheckTest, FailedOrUnprovenManifestLeavesThePreviousOneExactly)
         server.SetRoute("/update/Update.ini", c.manifest);
         server.SetRoute("/update/Update.ini.sig", c.signature);
         RecordingHost caseHost;
-        UpdateCheck check({folder.Path(), testing::BaseUrl(server), testing::TestPublicKey(), Timeouts{10'000ms, 500ms}},
-                          settings, caseHost);
+        UpdateCheck check(ConfigFor(folder.Path(), server), settings, caseHost);
         EXPECT_FALSE(check.IsNewerVersionAvailable()) << c.what;
         EXPECT_EQ(folder.Read(QStringLiteral("Update.ini")), previous) << c.what;
         EXPECT_EQ(folder.Read(QStringLiteral("Update.ini.sig")), "old signature\n") << c.what;
@@ -144,12 +156,48 @@ TEST_F(UpdateCheckTest, FailedOrUnprovenManifestLeavesThePreviousOneExactly)
     EXPECT_EQ(folder.Read(QStringLiteral("Update.ini")), published);
 }
 
+// The check holds the splash window, so it gives up once its time is spent, however steadily a
+// server trickles: the signature and the manifest share one deadline.
+TEST_F(UpdateCheckTest, ATricklingServerCannotHoldStartUp)
+{
+    const QByteArray published = Publish(server, "2.0", {});
+    const QByteArray signature = SignDetached(published, testing::TestSecretKey());
+    struct Case {
+        const char* what;
+        Route signature;
+        Route manifest;
+    };
+    // Each piece comes well within the read time-out; whole, each transfer below outlasts the
+    // deadline, or (the last case) the two together do.
+    const std::vector<Case> cases{
+        {"signature a byte at a time", Route{.body = signature, .chunkBytes = 1, .chunkMs = 100}, Route{.body = published}},
+        {"manifest a byte at a time", Route{.body = signature}, Route{.body = published, .chunkBytes = 1, .chunkMs = 100}},
+        {"each slow, together too slow", Route{.body = signature, .chunkBytes = static_cast<int>(signature.size() / 2 + 1), .chunkMs = 250},
+         Route{.body = published, .chunkBytes = static_cast<int>(published.size() / 2 + 1), .chunkMs = 250}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.SetRoute("/update/Update.ini.sig", c.signature);
+        server.SetRoute("/update/Update.ini", c.manifest);
+        RecordingHost caseHost;
+        UpdateCheck::Config config = ConfigFor(folder.Path(), server);
+        config.timeouts = Timeouts{5s, 5s, 800ms, 0};
+        UpdateCheck check(config, settings, caseHost);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(check.IsNewerVersionAvailable());
+        // Generous: a loaded machine is slow, but not ten times slow. (Without the deadline the
+        // first trickle takes 13 s; the others would even succeed.)
+        EXPECT_LT(clock.elapsed(), 8000);
+        EXPECT_TRUE(caseHost.informed.isEmpty());
+        EXPECT_FALSE(folder.Exists(QStringLiteral("Update.ini")));
+    }
+}
+
 TEST_F(UpdateCheckTest, UnwritableProgramFolderIsShownAndStartUpGoesOn)
 {
     Publish(server, "2.0", {});
-    UpdateCheck check({folder.FilePath(QStringLiteral("missing/folder")), testing::BaseUrl(server), testing::TestPublicKey(),
-                       Timeouts{10'000ms, 500ms}},
-                      settings, host);
+    UpdateCheck check(ConfigFor(folder.FilePath(QStringLiteral("missing/folder")), server), settings, host);
     check.CheckForUpdate();
     ASSERT_EQ(host.errors.size(), 1);
     EXPECT_TRUE(host.errors[0].startsWith(QStringLiteral("Tarkeld Twinsift|")));

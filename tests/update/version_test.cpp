@@ -48,5 +48,13 @@ INSTANTIATE_TEST_SUITE_P(Table, VersionOrder,
                                            Case{"1.\xE9", "1.z", 1},           // bytes compare unsigned
                                            Case{"v2", "v10", -1}));
 
+TEST(InstalledVersion, IsTheNewerOfTheBuildsAndTheRecordedOne)
+{
+    EXPECT_EQ(InstalledVersion("2026.2", ""), "2026.2") << "a fresh install: nothing recorded";
+    EXPECT_EQ(InstalledVersion("2026.2", "2026.10"), "2026.10");
+    EXPECT_EQ(InstalledVersion("2026.10", "2026.2"), "2026.10") << "a record older than the programs";
+    EXPECT_EQ(InstalledVersion("", "1.0"), "1.0");
+}
+
 }  // namespace
 }  // namespace twinsift::update
