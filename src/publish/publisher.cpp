@@ -55,6 +55,13 @@ QString MakeKeyPair(const QString& secretKeyPath)
         return QStringLiteral("%1 lies inside a Git working tree; keep the private key elsewhere").arg(secretKeyPath);
     if (QFileInfo::exists(secretKeyPath) || QFileInfo::exists(publicPath))
         return QStringLiteral("%1 or its .pub already exists; not overwriting a key").arg(secretKeyPath);
+    // A folder of its own for the keys is the usual place; made for its owner alone.
+    const QString folder = QFileInfo(secretKeyPath).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder))
+            return QStringLiteral("cannot create the folder %1").arg(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     const update::KeyPair keys = update::GenerateKeyPair();
     if (keys.secretKey.isEmpty())
         return QStringLiteral("the cryptography library could not start");

@@ -14,7 +14,7 @@ namespace twinsift::publish {
 // signed manifest that the programs check. Each function returns an error text, empty on success.
 
 // Makes a key pair: the secret key (hex) at `secretKeyPath`, readable by its owner only, and the
-// public key (hex) beside it with ".pub" appended. Refuses to overwrite a key, and refuses any
+// public key (hex) beside it with ".pub" appended; a missing folder is made, for its owner only. Refuses to overwrite a key, and refuses any
 // place inside a Git working tree, so a private key never ends up in a repository.
 QString MakeKeyPair(const QString& secretKeyPath);
 

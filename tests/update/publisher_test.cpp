@@ -17,7 +17,7 @@ const QString kBase = QStringLiteral("http://127.0.0.1:8080/products/system-util
 TEST(Publisher, KeysAreMadeOnceAndNeverInsideARepository)
 {
     QTemporaryDir home;
-    const QString secret = QDir(home.path()).filePath(QStringLiteral("publisher.key"));
+    const QString secret = QDir(home.path()).filePath(QStringLiteral("keys/publisher.key"));
     ASSERT_EQ(MakeKeyPair(secret), QString());
     EXPECT_EQ(QFile(secret).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
     QString error;
