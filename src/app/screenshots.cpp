@@ -104,7 +104,7 @@ class HeldTrash final : public Trash {
 public:
     explicit HeldTrash(Trash& inner) : m_inner(inner) {}
 
-    TrashOutcome MoveToTrash(const std::string& path, const FileSystem::Status& expected) override
+    TrashOutcome MoveToTrash(const std::string& path, const FileStamp& expected) override
     {
         if (++m_calls == 2) {
             m_holding = true;

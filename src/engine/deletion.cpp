@@ -1,7 +1,5 @@
 #include "deletion.h"
 
-#include "datetime.h"
-#include "filesystem.h"
 #include "trash.h"
 
 #include <string>
@@ -9,47 +7,38 @@
 namespace twinsift {
 namespace {
 
-DeletionLine Failed(const PlannedFile& file, FailureReason reason)
-{
-    return DeletionLine{file.path, DeletionStatus::Failed, reason, {}};
-}
-
-FailureReason ReasonFor(TrashResult result)
+DeletionReason ReasonFor(TrashResult result)
 {
     switch (result) {
     case TrashResult::Trashed:
-        return FailureReason::None;
+        return DeletionReason::None;
+    case TrashResult::ReplacementTrashed:
+        return DeletionReason::ReplacedJustBefore;
     case TrashResult::Vanished:
-        return FailureReason::Vanished;
-    case TrashResult::NotRegularFile:
-        return FailureReason::NotRegularFile;
+        return DeletionReason::Vanished;
     case TrashResult::Changed:
-        return FailureReason::Changed;
-    case TrashResult::NoTrashFolder:
-    case TrashResult::InfoNotWritten:
+        return DeletionReason::Changed;
+    case TrashResult::ReadOnlyDrive:
+        return DeletionReason::ReadOnlyDrive;
+    case TrashResult::NoTrash:
+        return DeletionReason::NoTrash;
+    case TrashResult::NoPermission:
+        return DeletionReason::NoPermission;
+    case TrashResult::NameTooLong:
+        return DeletionReason::NameTooLong;
     case TrashResult::NotMoved:
         break;
     }
-    return FailureReason::NotTrashed;
+    return DeletionReason::NotMoved;
 }
 
-// Looks at the file again and trashes it only if it is still what the user reviewed: the
-// content was compared at scan time, and a file changed since is no longer known to be a copy.
-DeletionLine DeleteOne(const PlannedFile& file, FileSystem& fs, Trash& trash)
+// The trash itself looks at the file right before its rename, against what the scan saw, and at
+// what went to the trash right after: whatever lies there is reported as deleted, nothing else.
+DeletionLine DeleteOne(const PlannedFile& file, Trash& trash)
 {
-    const auto status = fs.StatFile(file.path);
-    if (!status)
-        return Failed(file, FailureReason::Vanished);
-    if (!status->isRegularFile)
-        return Failed(file, FailureReason::NotRegularFile);
-    if (status->size != file.size || InstantOf(status->modified) != file.modified)
-        return Failed(file, FailureReason::Changed);
-
-    // The trash looks once more, right before its rename, against this very status.
-    const TrashOutcome outcome = trash.MoveToTrash(file.path, *status);
-    if (!outcome.Trashed())
-        return Failed(file, ReasonFor(outcome.result));
-    return DeletionLine{file.path, DeletionStatus::Succeeded, FailureReason::None, outcome.trashedPath};
+    const TrashOutcome outcome = trash.MoveToTrash(file.path, file.stamp);
+    const DeletionStatus status = outcome.Trashed() ? DeletionStatus::Succeeded : DeletionStatus::Failed;
+    return DeletionLine{file.path, status, ReasonFor(outcome.result), outcome.trashedPath};
 }
 
 }  // namespace
@@ -63,7 +52,7 @@ DeletionPlan PlanDeletion(const ResultRowList& rows)
             continue;
         ++plan.found;
         if (row.Marked)
-            plan.files.push_back(PlannedFile{i, row.FullPath, row.FileSize, row.Modified, row.Stamp});
+            plan.files.push_back(PlannedFile{i, row.FullPath, row.Stamp});
     }
     return plan;
 }
@@ -71,6 +60,31 @@ DeletionPlan PlanDeletion(const ResultRowList& rows)
 const char* DeletionLine::StatusText() const
 {
     return status == DeletionStatus::Succeeded ? "Succeeded" : "Failed";
+}
+
+std::string DeletionLine::Explanation() const
+{
+    switch (reason) {
+    case DeletionReason::None:
+        break;
+    case DeletionReason::Vanished:
+        return "The file is no longer there.";
+    case DeletionReason::Changed:
+        return "The file has changed since the scan, so it was left where it is.";
+    case DeletionReason::ReadOnlyDrive:
+        return "The drive is read-only.";
+    case DeletionReason::NoTrash:
+        return "No trash can be made on this drive.";
+    case DeletionReason::NoPermission:
+        return "No permission to move the file to the trash.";
+    case DeletionReason::NameTooLong:
+        return "The name is too long for this drive.";
+    case DeletionReason::NotMoved:
+        return "The file could not be moved to the trash.";
+    case DeletionReason::ReplacedJustBefore:
+        return "Another file took its name just before the move and went to the trash instead: " + trashedPath;
+    }
+    return status == DeletionStatus::Succeeded ? "Moved to the trash: " + trashedPath : std::string();
 }
 
 void DeletionControl::Reset()
@@ -98,7 +112,7 @@ void DeletionControl::Finish()
     m_done.fetch_add(1, std::memory_order_relaxed);
 }
 
-DeletionReport ExecuteDeletion(const DeletionPlan& plan, FileSystem& fs, Trash& trash, DeletionControl& control)
+DeletionReport ExecuteDeletion(const DeletionPlan& plan, Trash& trash, DeletionControl& control)
 {
     DeletionReport report;
     report.found = plan.found;
@@ -111,7 +125,7 @@ DeletionReport ExecuteDeletion(const DeletionPlan& plan, FileSystem& fs, Trash& 
             break;
         }
         control.Begin(file.path);
-        DeletionLine line = DeleteOne(file, fs, trash);
+        DeletionLine line = DeleteOne(file, trash);
         if (line.status == DeletionStatus::Succeeded)
             ++report.succeeded;
         else

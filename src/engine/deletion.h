@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filestamp.h"
 #include "records.h"
 
 #include <atomic>
@@ -12,7 +13,6 @@
 namespace twinsift {
 
 // Kept to forward declarations: window headers that the meta-object compiler reads include this.
-class FileSystem;
 class Trash;
 
 // Deleting the marked files is planned first and carried out after:
@@ -26,8 +26,6 @@ class Trash;
 struct PlannedFile {
     std::size_t row = 0;  // its index in the rows the plan was made from
     std::string path;
-    std::uint64_t size = 0;
-    Instant modified;
     FileStamp stamp;
 };
 
@@ -41,17 +39,31 @@ DeletionPlan PlanDeletion(const ResultRowList& rows);
 
 enum class DeletionStatus { Succeeded, Failed };
 
-// Why a file was not trashed; the report says only "Failed", but tests and tooltips can tell.
-enum class FailureReason { None, Vanished, NotRegularFile, Changed, NotTrashed };
+// What happened to a file beyond its status: why it failed, or, when it succeeded, whether what
+// went to the trash was a file that had taken its name in the very instant of the move.
+enum class DeletionReason {
+    None,
+    Vanished,
+    Changed,
+    ReadOnlyDrive,
+    NoTrash,
+    NoPermission,
+    NameTooLong,
+    NotMoved,
+    ReplacedJustBefore,  // with Succeeded
+};
 
 struct DeletionLine {
     std::string file;  // the "File" column: the path as the rows have it
     DeletionStatus status = DeletionStatus::Failed;
-    FailureReason reason = FailureReason::None;
-    std::string trashedPath;  // where the file now lies, when it succeeded
+    DeletionReason reason = DeletionReason::None;
+    std::string trashedPath;  // what now lies in the trash in its stead, when it succeeded
 
     // "Succeeded" or "Failed", the "Status" column.
     const char* StatusText() const;
+    // The status in plain words, for the status cell's tooltip: why a file failed, or where it
+    // lies in the trash.
+    std::string Explanation() const;
 };
 
 struct DeletionReport {
@@ -96,11 +108,11 @@ private:
     std::string m_current;
 };
 
-// Moves the planned files to the trash one by one. Just before acting on a file it looks again:
-// a file that is gone, no longer a regular file, or whose size or last-write time differ from
-// the scan's is left where it is and reported "Failed", as is one the trash refuses. Between
-// files it honours a stop request.
-DeletionReport ExecuteDeletion(const DeletionPlan& plan, FileSystem& fs, Trash& trash, DeletionControl& control);
+// Moves the planned files to the trash one by one. The trash acts on a file only when it is still
+// the file the scan saw (its stamp); a file that is not, or that the trash refuses, is left where
+// it is and reported "Failed". The report says where each file really is. Between files it
+// honours a stop request.
+DeletionReport ExecuteDeletion(const DeletionPlan& plan, Trash& trash, DeletionControl& control);
 
 // A colour as RGB.
 struct ReportColour {

@@ -25,7 +25,7 @@ namespace {
 // Stands in when the window was given no trash: every file stays where it is.
 class NoTrash final : public Trash {
 public:
-    TrashOutcome MoveToTrash(const std::string&, const FileSystem::Status&) override { return {}; }
+    TrashOutcome MoveToTrash(const std::string&, const FileStamp&) override { return {}; }
 };
 
 Trash& TrashOrNone(Trash* trash)
@@ -40,7 +40,7 @@ DeletionFlow::DeletionFlow(TFrm_Main& window, DuplicatesInteraction& interaction
     : QObject(&window),
       m_window(window),
       m_interaction(interaction),
-      m_job(new DeletionJob(window.Platform().fs, TrashOrNone(trash), this)),
+      m_job(new DeletionJob(TrashOrNone(trash), this)),
       m_progressTimer(new QTimer(this))
 {
     m_progressTimer->setInterval(50);
@@ -117,8 +117,8 @@ void DeletionFlow::DeletionEndedOnThread()
     FillReport(m_job->TakeReport());
     if (!m_job->Error().empty()) {
         // Which files moved before the failure is unknown here: none is claimed as deleted.
-        ShowMessageBox(&m_window, QString(), QString::fromLocal8Bit(m_job->Error().c_str()), QMessageBox::Critical,
-                       QMessageBox::Ok);
+        ShowMessageBox(&m_window, ErrorCaption(), QString::fromLocal8Bit(m_job->Error().c_str()),
+                       QMessageBox::Critical, QMessageBox::Ok);
     }
     ResultsPage* page = m_window.Results;
     page->DelProgressBar->hide();
@@ -136,7 +136,8 @@ void DeletionFlow::FillReport(const DeletionReport& report)
     list->setUpdatesEnabled(false);
     list->setRowCount(0);
     for (const DeletionLine& line : report.lines)
-        reportPage->AddLine(QString::fromStdString(line.file), QString::fromLatin1(line.StatusText()));
+        reportPage->AddLine(QString::fromStdString(line.file), QString::fromLatin1(line.StatusText()),
+                            QString::fromStdString(line.Explanation()));
     list->setUpdatesEnabled(true);
 
     const ReportTexts texts = ReportTextsAfterDeletion(report);

@@ -4,7 +4,7 @@
 
 namespace twinsift {
 
-DeletionJob::DeletionJob(FileSystem& fs, Trash& trash, QObject* parent) : QObject(parent), m_fs(fs), m_trash(trash) {}
+DeletionJob::DeletionJob(Trash& trash, QObject* parent) : QObject(parent), m_trash(trash) {}
 
 DeletionJob::~DeletionJob()
 {
@@ -16,9 +16,8 @@ void DeletionJob::Start(DeletionPlan plan)
     Join();
     m_control.Reset();
     // The thread works on its own copy of the plan: the rows may be repainted meanwhile.
-    std::packaged_task<DeletionReport()> task([this, plan = std::move(plan)] {
-        return ExecuteDeletion(plan, m_fs, m_trash, m_control);
-    });
+    std::packaged_task<DeletionReport()> task(
+        [this, plan = std::move(plan)] { return ExecuteDeletion(plan, m_trash, m_control); });
     m_result = task.get_future();
     m_thread = std::thread([this, task = std::move(task)]() mutable {
         task();

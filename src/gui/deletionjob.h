@@ -10,7 +10,6 @@
 
 namespace twinsift {
 
-class FileSystem;
 class Trash;
 
 // Runs one deletion at a time on a thread of its own, so the window stays responsive while
@@ -19,7 +18,7 @@ class Trash;
 class DeletionJob : public QObject {
     Q_OBJECT
 public:
-    DeletionJob(FileSystem& fs, Trash& trash, QObject* parent = nullptr);
+    explicit DeletionJob(Trash& trash, QObject* parent = nullptr);
     // Stops after the file in hand and waits for it: a file is never left half handled.
     ~DeletionJob() override;
 
@@ -39,7 +38,6 @@ signals:
 private:
     void Join();
 
-    FileSystem& m_fs;
     Trash& m_trash;
     DeletionControl m_control;
     std::thread m_thread;

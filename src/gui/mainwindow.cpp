@@ -352,7 +352,7 @@ void TFrm_Main::ScanEndedOnThread()
         ScanGroups.clear();
         if (m_control.State() == ScanState::Running)
             m_control.SetState(ScanState::Finished);
-        ShowMessageBox(this, QString(), QString::fromLocal8Bit(e.what()), QMessageBox::Critical, QMessageBox::Ok);
+        ShowMessageBox(this, ErrorCaption(), QString::fromLocal8Bit(e.what()), QMessageBox::Critical, QMessageBox::Ok);
     }
     ScanTimerTimer();  // the last figures, so the page never stops short of the result
     Scanning->ScanMessage->clear();

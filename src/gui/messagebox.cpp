@@ -21,17 +21,14 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
     return std::exchange(Hook(), std::move(hook));
 }
 
-QString DefaultCaption()
+QString ErrorCaption()
 {
-    const QString name = QApplication::applicationDisplayName();
-    return name.isEmpty() ? QApplication::applicationName() : name;
+    return QStringLiteral("Tarkeld Twinsift - Error");
 }
 
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxRequest& request)
 {
-    MessageBoxRequest r = request;
-    if (r.caption.isEmpty())
-        r.caption = DefaultCaption();
+    const MessageBoxRequest& r = request;
     if (Hook())
         return Hook()(r);
 
@@ -41,7 +38,7 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxRequ
     QMessageBox box(r.icon, r.caption, shown, r.buttons, parent);
     if (r.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(r.defaultButton);
-    // Qt would append the application name to the caption; the captions here are complete.
+    // The captions are complete: no display name is set for Qt to append (see startup.cpp).
     box.setWindowTitle(r.caption);
     const int answer = box.exec();
     return static_cast<QMessageBox::StandardButton>(answer);

@@ -34,7 +34,7 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& capti
                                            QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
-// The caption a box gets when its caller names none: the application's title.
-QString DefaultCaption();
+// The caption of a box that reports an error the user did not cause directly.
+QString ErrorCaption();
 
 }  // namespace twinsift

@@ -61,12 +61,14 @@ void ReportPage::Reset()
     SetFailedColour(false);
 }
 
-void ReportPage::AddLine(const QString& file, const QString& status)
+void ReportPage::AddLine(const QString& file, const QString& status, const QString& explanation)
 {
     const int row = FinishListView->rowCount();
     FinishListView->insertRow(row);
     FinishListView->setItem(row, 0, new QTableWidgetItem(file));
-    FinishListView->setItem(row, 1, new QTableWidgetItem(status));
+    auto* statusItem = new QTableWidgetItem(status);
+    statusItem->setToolTip(explanation);
+    FinishListView->setItem(row, 1, statusItem);
 }
 
 void ReportPage::SetFailedColour(bool failed)

@@ -15,7 +15,8 @@ public:
 
     // Empties the list and writes the texts a reset leaves, in black.
     void Reset();
-    void AddLine(const QString& file, const QString& status);
+    // `explanation` is the status cell's tooltip: why the file failed, or where it went.
+    void AddLine(const QString& file, const QString& status, const QString& explanation = QString());
     // Colours DelStatus3 red when something failed, else black.
     void SetFailedColour(bool failed);
     // Column "File" takes the list's width less "Status" less 20 pixels.

@@ -38,8 +38,8 @@ void ShowPainted(QWidget& window)
 
 void PrepareApplication(QApplication& app)
 {
+    // No display name: Qt would append it to every window title, and the titles are complete.
     QApplication::setApplicationName(QStringLiteral("Twinsift"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarkeld Twinsift"));
     QApplication::setOrganizationName(QStringLiteral("Tarkeld"));
     QApplication::setDesktopFileName(QStringLiteral("twinsift"));
     QIcon icon;

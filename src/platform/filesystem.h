@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filestamp.h"
 #include "filetypes.h"
 
 #include <cstddef>
@@ -81,12 +82,18 @@ public:
     // Whether the path names an existing folder (links followed).
     virtual bool FolderExists(const std::string& path) = 0;
 
-    // The current identity, size and last-write time of a file (links not followed).
+    // The current identity, size, last-write and change times of a file (links not followed).
     struct Status {
         FileId id;
         std::uint64_t size = 0;
         FileTime modified;
         bool isRegularFile = false;
+        FileTime changed;
+
+        FileStamp Stamp() const
+        {
+            return FileStamp{id.device, id.inode, size, PackedNanoseconds(modified), PackedNanoseconds(changed)};
+        }
     };
     virtual std::optional<Status> StatFile(const std::string& path) = 0;
 

@@ -1,5 +1,6 @@
 #include "linuxfilesystem.h"
 
+#include "linuxtrash.h"
 #include "uniquefd.h"
 
 #include <dirent.h>
@@ -63,6 +64,30 @@ Fd OpenLongPath(const std::string& path, int flags)
     return {};
 }
 
+// Trash folders are never walked. Where a listing sits in the tree it learns once, when it is
+// opened; its entries are then told apart by name and identity.
+struct TrashPlaces {
+    std::optional<FileId> homeTrash;  // the home trash, when it exists
+    bool mountTop = false;            // the listed folder is the top folder of a mounted file system
+};
+
+bool IsTopDirTrashName(std::string_view name)
+{
+    return name == ".Trash" || name.starts_with(".Trash-");
+}
+
+// Whether the open folder is the top folder of a mounted file system: the kernel says so, or,
+// from an older one, its parent is on another device or is itself (the root).
+bool IsMountTop(int fd, const struct statx& own)
+{
+    if (own.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        return (own.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    struct statx parent {};
+    if (::statx(fd, "..", AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &parent) != 0)
+        return false;
+    return DeviceOf(parent) != DeviceOf(own) || parent.stx_ino == own.stx_ino;
+}
+
 // A listed folder's descriptor, shared by its listing and the handle that keeps it open; each
 // handle counts against the file system's budget while it lives.
 class LinuxFolderHandle final : public FolderHandle {
@@ -87,14 +112,16 @@ private:
 // costs one statx when it is handed out.
 class LinuxDirectory final : public Directory {
 public:
-    LinuxDirectory(Fd fd, std::uint64_t device, std::shared_ptr<std::atomic<int>> kept, int keepLimit)
-        : m_fd(std::make_shared<const Fd>(std::move(fd))), m_device(device), m_kept(std::move(kept)),
+    LinuxDirectory(Fd fd, std::uint64_t device, TrashPlaces trash, std::shared_ptr<std::atomic<int>> kept,
+                   int keepLimit)
+        : m_fd(std::make_shared<const Fd>(std::move(fd))), m_device(device), m_trash(trash), m_kept(std::move(kept)),
           m_keepLimit(keepLimit)
     {
         ReadNames();
     }
 
     int fd() const { return m_fd->get(); }
+    const std::optional<FileId>& homeTrash() const { return m_trash.homeTrash; }
 
     std::unique_ptr<FolderHandle> KeepOpen() override
     {
@@ -156,6 +183,8 @@ private:
         switch (sx.stx_mode & S_IFMT) {
         case S_IFDIR:
             e.attributes = Attr::Directory | hidden | (IsMountRoot(sx, m_device) ? Attr::ReparsePoint : 0);
+            if ((m_trash.mountTop && IsTopDirTrashName(name)) || e.id == m_trash.homeTrash)
+                e.attributes |= Attr::System;
             break;
         case S_IFLNK: {
             struct stat target {};
@@ -175,6 +204,7 @@ private:
 
     std::shared_ptr<const Fd> m_fd;
     std::uint64_t m_device;
+    TrashPlaces m_trash;
     std::shared_ptr<std::atomic<int>> m_kept;
     int m_keepLimit;
     std::string m_names;  // the entries' names, each ended by a zero byte
@@ -246,7 +276,9 @@ constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 
 }  // namespace
 
-LinuxFileSystem::LinuxFileSystem()
+LinuxFileSystem::LinuxFileSystem() : LinuxFileSystem(LinuxTrash::DefaultDataHome() + "/Trash") {}
+
+LinuxFileSystem::LinuxFileSystem(std::string homeTrash) : m_homeTrash(std::move(homeTrash))
 {
     // A deep tree keeps one open folder per level; allow as many as the system lets us.
     struct rlimit limit {};
@@ -263,18 +295,25 @@ std::unique_ptr<Directory> LinuxFileSystem::OpenDirectory(const Directory* paren
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     Fd fd;
+    TrashPlaces trash;
     if (const auto* linuxParent = dynamic_cast<const LinuxDirectory*>(parent)) {
         const std::string component(name);
         fd = Fd(::openat(linuxParent->fd(), component.c_str(), flags | O_NOFOLLOW));
+        trash.homeTrash = linuxParent->homeTrash();
     } else {
         fd = OpenLongPath(path, flags);
+        // Looked up for every walk: the home trash may have been made since the last one.
+        struct statx home {};
+        if (::statx(AT_FDCWD, m_homeTrash.c_str(), AT_NO_AUTOMOUNT, STATX_INO, &home) == 0)
+            trash.homeTrash = FileId{DeviceOf(home), home.stx_ino};
     }
     if (!fd)
         return nullptr;
     struct statx sx {};
     if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_INO, &sx) != 0)
         return nullptr;
-    return std::make_unique<LinuxDirectory>(std::move(fd), DeviceOf(sx), m_keptFolders, m_keepLimit);
+    trash.mountTop = IsMountTop(fd.get(), sx);
+    return std::make_unique<LinuxDirectory>(std::move(fd), DeviceOf(sx), trash, m_keptFolders, m_keepLimit);
 }
 
 std::unique_ptr<FileReader> LinuxFileSystem::OpenFile(const std::string& path)
@@ -302,12 +341,14 @@ std::optional<FileSystem::Status> LinuxFileSystem::StatFile(const std::string& p
     if (!fd)
         return std::nullopt;
     struct statx sx {};
-    if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, &sx) != 0)
+    if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, &sx) != 0)
         return std::nullopt;
     Status s;
     s.id = FileId{DeviceOf(sx), sx.stx_ino};
     s.size = sx.stx_size;
     s.modified = ToFileTime(sx.stx_mtime);
+    s.changed = ToFileTime(sx.stx_ctime);
     s.isRegularFile = S_ISREG(sx.stx_mode);
     return s;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace twinsift {
 
@@ -16,9 +17,14 @@ namespace twinsift {
 //   symbolic link  1024 + 16 when it points to a directory (else 32), +2 when hidden; size 0
 //   regular file   32, +2 when its name starts with a dot, +1 when its owner may not write it
 //   FIFO, socket, device: not listed at all, so such a file is never opened
+//   trash folder   +4 (system), so the walk passes it over: the user's home trash, and .Trash
+//                  and every .Trash-* in the top folder of a mounted file system. A copy that
+//                  is already in the trash is no copy to keep.
 class LinuxFileSystem final : public FileSystem {
 public:
+    // `homeTrash` is the user's home trash ($XDG_DATA_HOME/Trash); by default the running user's.
     LinuxFileSystem();
+    explicit LinuxFileSystem(std::string homeTrash);
 
     std::unique_ptr<Directory> OpenDirectory(const Directory* parent, std::string_view name,
                                              const std::string& path) override;
@@ -35,6 +41,7 @@ private:
     // the walk and the readers always have room.
     std::shared_ptr<std::atomic<int>> m_keptFolders = std::make_shared<std::atomic<int>>(0);
     int m_keepLimit = 0;
+    std::string m_homeTrash;
 };
 
 }  // namespace twinsift

@@ -1,24 +1,27 @@
 #include "linuxtrash.h"
 
+#include "filetypes.h"
 #include "uniquefd.h"
 
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace twinsift {
 namespace {
 
-constexpr unsigned StatxMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_MNT_ID;
+constexpr unsigned StatxMask =
+    STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_MNT_ID;
 
 std::optional<struct statx> StatAt(int dirfd, const char* name, int flags)
 {
@@ -31,6 +34,11 @@ std::optional<struct statx> StatAt(int dirfd, const char* name, int flags)
 std::uint64_t DeviceOf(const struct statx& sx)
 {
     return (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+}
+
+std::int64_t Packed(const struct statx_timestamp& t)
+{
+    return PackedNanoseconds(FileTime{t.tv_sec, static_cast<std::int32_t>(t.tv_nsec)});
 }
 
 // Two names are on one mount when a rename between them can succeed: same device and, where
@@ -55,14 +63,6 @@ Mount MountOf(const struct statx& sx)
     return m;
 }
 
-std::optional<Mount> MountOfPath(const std::string& path)
-{
-    const auto sx = StatAt(AT_FDCWD, path.c_str(), 0);
-    if (!sx)
-        return std::nullopt;
-    return MountOf(*sx);
-}
-
 std::string ParentOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -81,34 +81,153 @@ std::string Join(const std::string& folder, const std::string& name)
 std::optional<Mount> MountOfNearest(std::string path)
 {
     for (;;) {
-        if (auto m = MountOfPath(path))
-            return m;
+        if (const auto sx = StatAt(AT_FDCWD, path.c_str(), 0))
+            return MountOf(*sx);
         if (path == "/" || path == ".")
             return std::nullopt;
         path = ParentOf(path);
     }
 }
 
-// The mount point of the file system holding `folder` (a canonical path): the highest folder
-// above it still on the same mount.
-std::string TopDirOf(const std::string& folder, const Mount& mount)
+// The folders of an absolute path, "." and empty ones dropped and ".." applied. Since no folder
+// on the way may be a link, that is where the path really leads.
+std::vector<std::string> FolderComponents(std::string_view folder)
 {
-    std::string top = folder;
-    while (top != "/") {
-        const std::string parent = ParentOf(top);
-        const auto m = MountOfPath(parent);
-        if (!m || !(*m == mount))
-            break;
-        top = parent;
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos < folder.size()) {
+        std::size_t slash = folder.find('/', pos);
+        if (slash == std::string_view::npos)
+            slash = folder.size();
+        const std::string_view part = folder.substr(pos, slash - pos);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.emplace_back(part);
+        }
+        pos = slash + 1;
     }
-    return top;
+    return parts;
 }
 
-bool MatchesExpected(const struct statx& sx, const FileSystem::Status& expected)
+std::string CurrentFolder()
 {
-    return DeviceOf(sx) == expected.id.device && sx.stx_ino == expected.id.inode && sx.stx_size == expected.size &&
-           sx.stx_mtime.tv_sec == expected.modified.seconds &&
-           static_cast<std::int32_t>(sx.stx_mtime.tv_nsec) == expected.modified.nanoseconds;
+    std::vector<char> buffer(4096);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+// The folder that holds a file, opened from the top one folder at a time without ever following
+// a link, so there is no limit to the path's length and no link put in the path can redirect
+// what is done to the file. On the way down it notes the highest folder of the file's mount.
+struct HeldFolder {
+    Fd fd;             // the file's folder; not open when a step failed
+    int error = 0;     // errno of that step
+    std::string path;  // where it is, every link-free step spelt out
+    Mount mount;
+    Fd top;            // the mount point of its file system (which may be the folder itself)
+    std::string topPath;
+};
+
+HeldFolder OpenFolderWithoutLinks(const std::string& folder)
+{
+    HeldFolder held;
+    held.path = "/";
+    held.fd = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::optional<struct statx> sx;
+    if (!held.fd || !(sx = StatAt(held.fd.get(), "", AT_EMPTY_PATH))) {
+        held.error = errno;
+        held.fd.reset();
+        return held;
+    }
+    held.mount = MountOf(*sx);
+    held.top = Fd(::fcntl(held.fd.get(), F_DUPFD_CLOEXEC, 0));
+    held.topPath = held.path;
+    for (const std::string& part : FolderComponents(folder)) {
+        // O_PATH needs no right to read the folder, only to pass through it, like a path does.
+        Fd next(::openat(held.fd.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next)
+            sx = StatAt(next.get(), "", AT_EMPTY_PATH);
+        if (!next || !sx || !S_ISDIR(sx->stx_mode)) {
+            held.error = next ? (sx ? ENOTDIR : errno) : errno;
+            held.fd.reset();
+            return held;
+        }
+        held.path = Join(held.path, part);
+        held.fd = std::move(next);
+        if (!(MountOf(*sx) == held.mount)) {
+            held.mount = MountOf(*sx);
+            held.top = Fd(::fcntl(held.fd.get(), F_DUPFD_CLOEXEC, 0));
+            held.topPath = held.path;
+        }
+    }
+    if (!held.top) {
+        held.error = errno;
+        held.fd.reset();
+    }
+    return held;
+}
+
+TrashResult ResultFor(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return TrashResult::Vanished;
+    case ENOTDIR:
+    case ELOOP:
+        return TrashResult::Changed;  // a folder of the path is now a link or a file
+    case EROFS:
+        return TrashResult::ReadOnlyDrive;
+    case EACCES:
+    case EPERM:
+        return TrashResult::NoPermission;
+    case ENAMETOOLONG:
+        return TrashResult::NameTooLong;
+    case EXDEV:
+        return TrashResult::NoTrash;
+    default:
+        return TrashResult::NotMoved;
+    }
+}
+
+TrashOutcome Failure(TrashResult result, int error = 0)
+{
+    TrashOutcome outcome;
+    outcome.result = result;
+    outcome.systemError = error;
+    return outcome;
+}
+
+// What a look at the file just before acting says about it, or nothing when it is the file the
+// scan saw, unchanged.
+std::optional<TrashOutcome> CheckFile(int folderFd, const std::string& name, const FileStamp& expected)
+{
+    const auto sx = StatAt(folderFd, name.c_str(), AT_SYMLINK_NOFOLLOW);
+    if (!sx)
+        return Failure(errno == ENOENT ? TrashResult::Vanished : ResultFor(errno), errno);
+    const FileStamp now{DeviceOf(*sx), sx->stx_ino, sx->stx_size, Packed(sx->stx_mtime), Packed(sx->stx_ctime)};
+    if (!S_ISREG(sx->stx_mode) || now != expected)
+        return Failure(TrashResult::Changed);
+    return std::nullopt;
+}
+
+// Whether what lies in the trash is the file meant. A rename may set the change time, so that one
+// is not compared here; the identity is what tells a replacement.
+bool IsTheFileMeant(const struct statx& sx, const FileStamp& expected)
+{
+    return S_ISREG(sx.stx_mode) && DeviceOf(sx) == expected.device && sx.stx_ino == expected.inode &&
+           sx.stx_size == expected.size && Packed(sx.stx_mtime) == expected.modified;
+}
+
+bool IsReadOnly(int fd)
+{
+    struct statvfs vfs {};
+    return ::fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
 }
 
 std::string LocalDeletionDate()
@@ -190,18 +309,15 @@ std::optional<TrashFolder> OpenHomeTrash(const std::string& homeTrash)
     return OpenTrashFolder(homeTrash, root.get());
 }
 
-std::optional<TrashFolder> OpenTopDirTrash(const std::string& topdir)
+std::optional<TrashFolder> OpenTopDirTrash(int top, const std::string& topdir)
 {
-    Fd top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!top)
-        return std::nullopt;
     const std::string uid = std::to_string(::getuid());
 
     // The administrator's shared .Trash counts only as a real, sticky folder; anything else
     // there is ignored in favour of the user's own .Trash-$uid.
-    if (const auto shared = StatAt(top.get(), ".Trash", AT_SYMLINK_NOFOLLOW);
+    if (const auto shared = StatAt(top, ".Trash", AT_SYMLINK_NOFOLLOW);
         shared && S_ISDIR(shared->stx_mode) && (shared->stx_mode & S_ISVTX)) {
-        Fd sharedFd(::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Fd sharedFd(::openat(top, ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (sharedFd) {
             if (Fd own = OwnedFolderAt(sharedFd.get(), uid)) {
                 if (auto folder = OpenTrashFolder(Join(Join(topdir, ".Trash"), uid), own.get()))
@@ -210,34 +326,13 @@ std::optional<TrashFolder> OpenTopDirTrash(const std::string& topdir)
         }
     }
 
-    Fd own = OwnedFolderAt(top.get(), ".Trash-" + uid);
+    Fd own = OwnedFolderAt(top, ".Trash-" + uid);
     if (!own)
         return std::nullopt;
     return OpenTrashFolder(Join(topdir, ".Trash-" + uid), own.get());
 }
 
-TrashOutcome Failure(TrashResult result, int error = 0)
-{
-    TrashOutcome outcome;
-    outcome.result = result;
-    outcome.systemError = error;
-    return outcome;
-}
-
-// What a look at the file just before acting says about it, or nothing when all is well.
-std::optional<TrashOutcome> CheckFile(int parentFd, const std::string& name, const FileSystem::Status& expected)
-{
-    const auto sx = StatAt(parentFd, name.c_str(), AT_SYMLINK_NOFOLLOW);
-    if (!sx)
-        return Failure(TrashResult::Vanished, errno);
-    if (!S_ISREG(sx->stx_mode))
-        return Failure(TrashResult::NotRegularFile);
-    if (!MatchesExpected(*sx, expected))
-        return Failure(TrashResult::Changed);
-    return std::nullopt;
-}
-
-// Renames without ever replacing a file already in the trash.
+// Renames without ever replacing a file already there.
 int RenameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to)
 {
     if (::renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -270,45 +365,43 @@ std::string LinuxTrash::DefaultDataHome()
     return Join(home.empty() ? "/" : home, ".local/share");
 }
 
-TrashOutcome LinuxTrash::MoveToTrash(const std::string& path, const FileSystem::Status& expected)
+void LinuxTrash::SetBeforeMove(std::function<void(const std::string&)> hook)
+{
+    m_beforeMove = std::move(hook);
+}
+
+TrashOutcome LinuxTrash::MoveToTrash(const std::string& path, const FileStamp& expected)
 {
     const std::size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
-        return Failure(TrashResult::NotRegularFile);
+        return Failure(TrashResult::Changed);
+    std::string folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    if (folderPath.empty() || folderPath.front() != '/')
+        folderPath = CurrentFolder() + "/" + folderPath;
 
-    // The original path is recorded with its folder resolved, so that it can be stated relative
-    // to the mount point and a restore lands where the file really was.
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(ParentOf(path).c_str(), nullptr), &std::free);
-    if (!resolved)
-        return Failure(TrashResult::Vanished, errno);
-    const std::string folder = resolved.get();
-    const Fd parent(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!parent)
-        return Failure(TrashResult::Vanished, errno);
-    if (auto failure = CheckFile(parent.get(), name, expected))
+    const HeldFolder folder = OpenFolderWithoutLinks(folderPath);
+    if (!folder.fd)
+        return Failure(ResultFor(folder.error), folder.error);
+    if (auto failure = CheckFile(folder.fd.get(), name, expected))
         return *failure;
+    if (IsReadOnly(folder.fd.get()))
+        return Failure(TrashResult::ReadOnlyDrive, EROFS);
 
-    const auto folderStat = StatAt(parent.get(), "", AT_EMPTY_PATH);
-    if (!folderStat)
-        return Failure(TrashResult::Vanished, errno);
-    const Mount fileMount = MountOf(*folderStat);
-    const std::string original = Join(folder, name);
-
+    const std::string original = Join(folder.path, name);
     std::optional<TrashFolder> trash;
     std::string recordedPath;
-    if (const auto homeMount = MountOfNearest(m_homeTrash); homeMount && *homeMount == fileMount) {
+    if (const auto homeMount = MountOfNearest(m_homeTrash); homeMount && *homeMount == folder.mount) {
         trash = OpenHomeTrash(m_homeTrash);
         recordedPath = original;
     } else {
         // Relative to the mount point, so the entry still restores when the disk is mounted
         // somewhere else.
-        const std::string topdir = TopDirOf(folder, fileMount);
-        trash = OpenTopDirTrash(topdir);
-        recordedPath = original.substr(topdir == "/" ? 1 : topdir.size() + 1);
+        trash = OpenTopDirTrash(folder.top.get(), folder.topPath);
+        recordedPath = original.substr(folder.topPath == "/" ? 1 : folder.topPath.size() + 1);
     }
     if (!trash)
-        return Failure(TrashResult::NoTrashFolder, errno);
+        return Failure(TrashResult::NoTrash, errno);
 
     const std::string infoText = trashformat::InfoText(trashformat::EscapePath(recordedPath), LocalDeletionDate());
     for (std::size_t attempt = 0; attempt < MaxNameAttempts; ++attempt) {
@@ -319,34 +412,48 @@ TrashOutcome LinuxTrash::MoveToTrash(const std::string& path, const FileSystem::
         if (!info) {
             if (errno == EEXIST)
                 continue;
-            return Failure(TrashResult::InfoNotWritten, errno);
+            return Failure(ResultFor(errno), errno);
         }
         if (!WriteAll(info.get(), infoText) || ::fsync(info.get()) != 0) {
             const int error = errno;
             ::unlinkat(trash->info.get(), infoName.c_str(), 0);
-            return Failure(TrashResult::InfoNotWritten, error);
+            return Failure(ResultFor(error), error);
         }
         info.reset();
 
         // Writing the info took time; the file must still be the one the user chose.
-        if (auto failure = CheckFile(parent.get(), name, expected)) {
+        if (auto failure = CheckFile(folder.fd.get(), name, expected)) {
             ::unlinkat(trash->info.get(), infoName.c_str(), 0);
             return *failure;
         }
-        if (const int error = RenameNoReplace(parent.get(), name, trash->files.get(), stored); error != 0) {
+        if (m_beforeMove)
+            m_beforeMove(path);
+        if (const int error = RenameNoReplace(folder.fd.get(), name, trash->files.get(), stored); error != 0) {
             ::unlinkat(trash->info.get(), infoName.c_str(), 0);
             if (error == EEXIST || error == ENOTEMPTY)
                 continue;  // a file without an info of its own sits under this name
-            return Failure(error == ENOENT ? TrashResult::Vanished : TrashResult::NotMoved, error);
+            return Failure(ResultFor(error), error);
         }
 
-        const auto moved = StatAt(trash->files.get(), stored.c_str(), AT_SYMLINK_NOFOLLOW);
-        if (!moved || moved->stx_ino != expected.id.inode)
-            return Failure(TrashResult::NotMoved, moved ? 0 : errno);
         TrashOutcome outcome;
         outcome.result = TrashResult::Trashed;
         outcome.trashedPath = Join(Join(trash->root, "files"), stored);
         outcome.infoPath = Join(Join(trash->root, "info"), infoName);
+        const auto moved = StatAt(trash->files.get(), stored.c_str(), AT_SYMLINK_NOFOLLOW);
+        if (moved && IsTheFileMeant(*moved, expected))
+            return outcome;
+        if (!moved) {
+            // Taken out of the trash in the same instant: it is neither here nor there.
+            ::unlinkat(trash->info.get(), infoName.c_str(), 0);
+            return Failure(TrashResult::Vanished, errno);
+        }
+        // Another file took the name between the look and the move, and went in its place. It
+        // goes back where it was; if its name is taken again, it stays in the trash, restorable.
+        if (RenameNoReplace(trash->files.get(), stored, folder.fd.get(), name) == 0) {
+            ::unlinkat(trash->info.get(), infoName.c_str(), 0);
+            return Failure(TrashResult::Changed);
+        }
+        outcome.result = TrashResult::ReplacementTrashed;
         return outcome;
     }
     return Failure(TrashResult::NotMoved, EEXIST);

@@ -2,6 +2,7 @@
 
 #include "trash.h"
 
+#include <functional>
 #include <string>
 
 namespace twinsift {
@@ -26,12 +27,19 @@ public:
     // else $HOME/.local/share.
     static std::string DefaultDataHome();
 
-    TrashOutcome MoveToTrash(const std::string& path, const FileSystem::Status& expected) override;
+    // The file's folder is opened from the top one folder at a time, never through a link; the
+    // file is looked at, moved and looked for in the trash relative to that open folder.
+    TrashOutcome MoveToTrash(const std::string& path, const FileStamp& expected) override;
+
+    // Runs between the last look at a file and its move, with the path being trashed: tests
+    // change the file in that instant.
+    void SetBeforeMove(std::function<void(const std::string&)> hook);
 
     const std::string& HomeTrashFolder() const { return m_homeTrash; }
 
 private:
     std::string m_homeTrash;
+    std::function<void(const std::string&)> m_beforeMove;
 };
 
 }  // namespace twinsift

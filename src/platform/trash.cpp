@@ -13,15 +13,30 @@ bool IsUnreserved(unsigned char c)
     return std::string_view("-_.!~*'()/").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-// Cuts `text` to at most `size` bytes without leaving half a UTF-8 sequence at its end.
+bool IsContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The length of the UTF-8 sequence that `lead` starts; 1 for a byte that starts none.
+std::size_t SequenceLength(char lead)
+{
+    const auto c = static_cast<unsigned char>(lead);
+    return c >= 0xF0 && c <= 0xF7 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+}
+
+// Cuts `text` to at most `size` bytes. A UTF-8 character that the cut would split goes whole;
+// bytes that are not UTF-8 are cut where they fall, so nothing is lost but what the size demands.
 std::string_view CutUtf8(std::string_view text, std::size_t size)
 {
     if (text.size() <= size)
         return text;
-    std::size_t end = size;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
+    std::size_t start = size;
+    while (start > 0 && size - start < 3 && IsContinuation(text[start]))
+        --start;
+    if (start < size && !IsContinuation(text[start]) && start + SequenceLength(text[start]) > size)
+        return text.substr(0, start);
+    return text.substr(0, size);
 }
 
 }  // namespace

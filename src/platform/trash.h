@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filesystem.h"
+#include "filestamp.h"
 
 #include <cstddef>
 #include <string>
@@ -10,22 +10,27 @@ namespace twinsift {
 
 // Why a file did or did not reach the trash.
 enum class TrashResult {
-    Trashed,         // the file lies in a trash's files/ folder, described by its .trashinfo
-    Vanished,        // nothing by that name any more
-    NotRegularFile,  // the name now stands for a folder, a link or a device
-    Changed,         // not the file, size or last-write time that was expected
-    NoTrashFolder,   // no trash on the file's file system could be found or made
-    InfoNotWritten,  // the .trashinfo could not be written
-    NotMoved,        // the rename into the trash failed; the file is where it was
+    Trashed,             // the file lies in a trash's files/ folder, described by its .trashinfo
+    ReplacementTrashed,  // another file took its name just before the move, went to the trash in
+                         // its place and could not be put back; it lies there with its .trashinfo
+    Vanished,            // nothing by that name any more, or a folder of its path is gone
+    Changed,             // not the file the scan saw: other contents or times, another file, not a
+                         // regular file, or a folder of its path is now a link
+    ReadOnlyDrive,       // the file's drive is mounted read-only
+    NoTrash,             // no trash on the file's drive could be found or made
+    NoPermission,        // the system refused the user the move
+    NameTooLong,         // the drive does not take the name the trash needs
+    NotMoved,            // any other failure; the file is where it was
 };
 
 struct TrashOutcome {
     TrashResult result = TrashResult::NotMoved;
-    std::string trashedPath;  // where the file now lies, when trashed
-    std::string infoPath;     // its .trashinfo, when trashed
+    std::string trashedPath;  // what now lies in the trash, when something does
+    std::string infoPath;     // its .trashinfo
     int systemError = 0;      // errno of the step that failed, 0 if none
 
-    bool Trashed() const { return result == TrashResult::Trashed; }
+    // Something went to the trash under the file's name.
+    bool Trashed() const { return result == TrashResult::Trashed || result == TrashResult::ReplacementTrashed; }
 };
 
 // The user's trash can, as the desktop shares it: a file moved here can be listed and restored
@@ -34,10 +39,10 @@ class Trash {
 public:
     virtual ~Trash() = default;
 
-    // Moves one regular file to the trash, provided it is still the file described by
-    // `expected` (identity, size and last-write time). Never copies and never deletes: on any
-    // failure the file stays where it was.
-    virtual TrashOutcome MoveToTrash(const std::string& path, const FileSystem::Status& expected) = 0;
+    // Moves one regular file to the trash, provided it is still the file the scan saw: same
+    // identity, size, last-write and change times. Never copies and never deletes: on any failure
+    // the file stays where it was. Afterwards it looks at what really went to the trash.
+    virtual TrashOutcome MoveToTrash(const std::string& path, const FileStamp& expected) = 0;
 };
 
 // Pieces of the trash's on-disk format, kept apart from the system calls so they can be checked
@@ -53,7 +58,8 @@ std::string InfoText(std::string_view escapedPath, std::string_view deletionDate
 // The name under which a file called `name` is stored in the trash on the attempt numbered
 // `attempt` (0 for the first): the name itself, then "stem.2.ext", "stem.3.ext", and so on.
 // The result leaves room for ".trashinfo" within a file name's 255 bytes, shortening the stem
-// without splitting a UTF-8 character.
+// without splitting a UTF-8 character. A name keeps its bytes, whatever they are: it never
+// comes out empty, nor hidden when it was not.
 std::string StoredName(std::string_view name, std::size_t attempt);
 
 }  // namespace trashformat

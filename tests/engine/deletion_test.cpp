@@ -1,18 +1,21 @@
 #include "deletion.h"
 
-#include "datetime.h"
-
 #include "faketrash.h"
 #include "linuxfilesystem.h"
 #include "linuxtrash.h"
 #include "tempdir.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace twinsift {
@@ -33,99 +36,312 @@ TSearchResult Header(bool marked = false)
     return row;
 }
 
+// Folders whose path together runs past what one system call takes, made through open handles.
+std::string MakeLongFolder(const std::string& root, int levels)
+{
+    const std::string name(200, 'L');
+    std::string path = root;
+    int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY);
+    for (int i = 0; i < levels; ++i) {
+        ::mkdirat(fd, name.c_str(), 0700);
+        const int next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        path += "/" + name;
+    }
+    ::close(fd);
+    return path;
+}
+
+int OpenLong(const std::string& path, int flags, mode_t mode = 0)
+{
+    int fd = ::open("/", O_PATH | O_DIRECTORY);
+    std::size_t pos = 1;
+    for (;;) {
+        const std::size_t slash = path.find('/', pos);
+        const std::string part = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        const int next = slash == std::string::npos ? ::openat(fd, part.c_str(), flags, mode)
+                                                    : ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY);
+        ::close(fd);
+        if (slash == std::string::npos || next < 0)
+            return next;
+        fd = next;
+        pos = slash + 1;
+    }
+}
+
+// Removes a tree through open handles, however deep its paths run.
+void RemoveTreeAt(int parentFd, const char* name)
+{
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd < 0) {
+        ::unlinkat(parentFd, name, 0);
+        return;
+    }
+    DIR* dir = ::fdopendir(::dup(fd));
+    while (dirent* d = ::readdir(dir)) {
+        if (std::string(d->d_name) != "." && std::string(d->d_name) != "..")
+            RemoveTreeAt(fd, d->d_name);
+    }
+    ::closedir(dir);
+    ::close(fd);
+    ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
 class DeletionTest : public ::testing::Test {
 protected:
-    // A file row for a file on disk, as the scan would have recorded it.
-    TSearchResult FileRow(const fs::path& file, bool marked)
+    ~DeletionTest() override
+    {
+        const int fd = ::open(m_tempDir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            RemoveTreeAt(fd, entry.path().filename().c_str());
+        ::close(fd);
+    }
+
+    // A file row for a file on disk, as the scan recorded it.
+    TSearchResult FileRow(const std::string& file, bool marked)
     {
         TSearchResult row;
         row.Kind = 1;
         row.Marked = marked;
-        row.FullPath = file.string();
-        if (const auto status = m_fs.StatFile(file.string())) {
-            row.FileSize = status->size;
-            row.Modified = InstantOf(status->modified);
-        }
+        row.FullPath = file;
+        if (const auto status = m_fs.StatFile(file))
+            row.Stamp = status->Stamp();
         return row;
     }
 
     DeletionReport Execute(const ResultRowList& rows, Trash& trash)
     {
-        return ExecuteDeletion(PlanDeletion(rows), m_fs, trash, m_control);
+        return ExecuteDeletion(PlanDeletion(rows), trash, m_control);
     }
 
     testing::TempDir m_tempDir;
     fs::path m_dir = m_tempDir.Path();
-    LinuxFileSystem m_fs;
+    fs::path m_dataHome = m_dir / "home/.local/share";
+    fs::path m_homeTrash = m_dataHome / "Trash";
+    LinuxFileSystem m_fs{m_homeTrash.string()};
     DeletionControl m_control;
 };
 
 TEST_F(DeletionTest, PlanHoldsTheMarkedFileRowsOnly)
 {
+    WriteFile(m_dir / "b", "b");
     ResultRowList rows = {Header(true), FileRow(m_dir / "a", false), FileRow(m_dir / "b", true),
                           Header(false), FileRow(m_dir / "c", true), FileRow(m_dir / "d", false)};
-    rows[0].FullPath.clear();  // a header row never names a file, marked or not
     const DeletionPlan plan = PlanDeletion(rows);
     EXPECT_EQ(plan.found, 4);
     ASSERT_EQ(plan.files.size(), 2u);
     EXPECT_EQ(plan.files[0].row, 2u);
     EXPECT_EQ(plan.files[0].path, (m_dir / "b").string());
+    EXPECT_EQ(plan.files[0].stamp, rows[2].Stamp);
+    EXPECT_NE(plan.files[0].stamp.inode, 0u);
     EXPECT_EQ(plan.files[1].row, 4u);
 }
 
-TEST_F(DeletionTest, FilesNoLongerAsScannedAreLeftAndReportedFailed)
+// Each marked file has a keeper of the same content beside it. Whatever happened to the file
+// after the scan, the report says where it is, and no keeper is ever touched.
+TEST_F(DeletionTest, OnlyTheFileTheScanSawGoesToTheTrash)
 {
+    const fs::path keepers = m_dir / "home/keep";
+    const fs::path copies = m_dir / "home/copies";
     struct Case {
         const char* name;
-        std::function<void(const fs::path&)> change;  // after the scan, before the deletion
+        std::function<void(const fs::path& copy, const fs::path& keeper)> change;  // after the scan
         DeletionStatus status;
-        FailureReason reason;
-        bool reachesTrash;
+        DeletionReason reason;
+    };
+    const auto setTimes = [](const fs::path& f, const fs::path& from) {
+        struct stat st {};
+        ::stat(from.c_str(), &st);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, f.c_str(), times, 0);
     };
     const Case cases[] = {
-        {"unchanged", [](const fs::path&) {}, DeletionStatus::Succeeded, FailureReason::None, true},
-        {"vanished", [](const fs::path& f) { fs::remove(f); }, DeletionStatus::Failed, FailureReason::Vanished, false},
-        {"grown", [](const fs::path& f) { WriteFile(f, "content, and then some"); }, DeletionStatus::Failed,
-         FailureReason::Changed, false},
-        {"touched",
-         [](const fs::path& f) { fs::last_write_time(f, fs::last_write_time(f) - std::chrono::seconds(2)); },
-         DeletionStatus::Failed, FailureReason::Changed, false},
-        {"now a folder",
-         [](const fs::path& f) {
-             fs::remove(f);
-             fs::create_directory(f);
+        {"unchanged.txt", [](const fs::path&, const fs::path&) {}, DeletionStatus::Succeeded, DeletionReason::None},
+        {"vanished.txt", [](const fs::path& c, const fs::path&) { fs::remove(c); }, DeletionStatus::Failed,
+         DeletionReason::Vanished},
+        {"grown.txt", [](const fs::path& c, const fs::path&) { WriteFile(c, "grown.txt, and then some"); },
+         DeletionStatus::Failed, DeletionReason::Changed},
+        // New bytes of the same length under the old times, moved over the file.
+        {"replaced.txt",
+         [&](const fs::path& c, const fs::path&) {
+             WriteFile(c.string() + ".new", "REPLACED.TXT");
+             setTimes(c.string() + ".new", c);
+             fs::rename(c.string() + ".new", c);
          },
-         DeletionStatus::Failed, FailureReason::NotRegularFile, false},
-        {"refused by the trash", [](const fs::path&) {}, DeletionStatus::Failed, FailureReason::NotTrashed, true},
+         DeletionStatus::Failed, DeletionReason::Changed},
+        // Rewritten in place, its last-write time set back.
+        {"rewritten.txt",
+         [&](const fs::path& c, const fs::path& k) {
+             WriteFile(c, "REWRITTEN.TXT");
+             setTimes(c, k);
+         },
+         DeletionStatus::Failed, DeletionReason::Changed},
+        {"now a folder",
+         [](const fs::path& c, const fs::path&) {
+             fs::remove(c);
+             fs::create_directory(c);
+         },
+         DeletionStatus::Failed, DeletionReason::Changed},
     };
 
-    FakeTrash trash;
-    ResultRowList rows = {Header()};
+    ResultRowList rows;
     for (const Case& c : cases) {
-        const fs::path file = m_dir / c.name;
-        WriteFile(file, "content");
-        rows.push_back(FileRow(file, true));
-        c.change(file);
+        WriteFile(keepers / c.name, c.name);
+        WriteFile(copies / c.name, c.name);
+        setTimes(copies / c.name, keepers / c.name);
+        rows.push_back(Header());
+        rows.push_back(FileRow(keepers / c.name, false));
+        rows.push_back(FileRow(copies / c.name, true));
     }
-    trash.Refuse((m_dir / "refused by the trash").string());
+    for (const Case& c : cases)
+        c.change(copies / c.name, keepers / c.name);
 
+    LinuxTrash trash(m_dataHome.string());
     const DeletionReport report = Execute(rows, trash);
     ASSERT_EQ(report.lines.size(), std::size(cases));
-    std::vector<std::string> expectedCalls;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(report.lines[i].file, (m_dir / cases[i].name).string());
-        EXPECT_EQ(report.lines[i].status, cases[i].status);
-        EXPECT_EQ(report.lines[i].reason, cases[i].reason);
-        EXPECT_STREQ(report.lines[i].StatusText(), cases[i].status == DeletionStatus::Succeeded ? "Succeeded" : "Failed");
-        if (cases[i].reachesTrash)
-            expectedCalls.push_back(report.lines[i].file);
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const DeletionLine& line = report.lines[i];
+        EXPECT_EQ(line.file, (copies / c.name).string());
+        EXPECT_EQ(line.status, c.status);
+        EXPECT_EQ(line.reason, c.reason);
+        EXPECT_EQ(ReadFile(keepers / c.name), c.name);
+        EXPECT_EQ(fs::exists(m_homeTrash / "files" / c.name), c.status == DeletionStatus::Succeeded);
+        EXPECT_EQ(fs::exists(m_homeTrash / "info" / (std::string(c.name) + ".trashinfo")),
+                  c.status == DeletionStatus::Succeeded);
+        if (c.reason == DeletionReason::Changed && fs::is_regular_file(copies / c.name)) {
+            const std::string name = c.name;
+            EXPECT_EQ(ReadFile(copies / c.name), name == "grown.txt"      ? "grown.txt, and then some"
+                                                 : name == "replaced.txt" ? "REPLACED.TXT"
+                                                                          : "REWRITTEN.TXT");
+        }
     }
-    // A changed file never even reaches the trash.
-    EXPECT_EQ(trash.Calls(), expectedCalls);
     EXPECT_EQ(report.succeeded, 1);
     EXPECT_EQ(report.failed, 5);
-    EXPECT_FALSE(report.stopped);
+}
+
+// The folder of a marked copy is swapped for a link to the keeper's folder: the same name
+// now leads to the only copy left, which must stay.
+TEST_F(DeletionTest, AFolderSwappedForALinkIsNeverFollowed)
+{
+    WriteFile(m_dir / "c/photos/img.jpg", "picture");
+    WriteFile(m_dir / "c/photos_copy/img.jpg", "picture");
+    const ResultRowList rows = {Header(), FileRow(m_dir / "c/photos/img.jpg", false),
+                                FileRow(m_dir / "c/photos_copy/img.jpg", true)};
+    fs::remove_all(m_dir / "c/photos_copy");
+    fs::create_directory_symlink("photos", m_dir / "c/photos_copy");
+
+    LinuxTrash trash(m_dataHome.string());
+    const DeletionReport report = Execute(rows, trash);
+    ASSERT_EQ(report.lines.size(), 1u);
+    EXPECT_EQ(report.lines[0].status, DeletionStatus::Failed);
+    EXPECT_EQ(report.lines[0].reason, DeletionReason::Changed);
+    EXPECT_EQ(ReadFile(m_dir / "c/photos/img.jpg"), "picture");
+    EXPECT_FALSE(fs::exists(m_homeTrash / "files/img.jpg"));
+}
+
+// A file replaced in the instant between the trash's last look and its move: what went to the
+// trash is put back, and the report says the file was not deleted, which is where it is.
+TEST_F(DeletionTest, AFileReplacedInTheInstantOfTheMoveIsPutBack)
+{
+    const fs::path copy = m_dir / "home/copy.txt";
+    WriteFile(copy, "meant");
+    const ResultRowList rows = {Header(), FileRow(copy, true)};
+    LinuxTrash trash(m_dataHome.string());
+    trash.SetBeforeMove([&](const std::string&) {
+        WriteFile(copy.string() + ".new", "other");
+        fs::rename(copy.string() + ".new", copy);
+    });
+
+    const DeletionReport report = Execute(rows, trash);
+    ASSERT_EQ(report.lines.size(), 1u);
+    EXPECT_EQ(report.lines[0].status, DeletionStatus::Failed);
+    EXPECT_EQ(report.lines[0].reason, DeletionReason::Changed);
+    EXPECT_EQ(ReadFile(copy), "other");
+    EXPECT_TRUE(fs::is_empty(m_homeTrash / "files"));
+    EXPECT_TRUE(fs::is_empty(m_homeTrash / "info"));
+}
+
+// What the trash answers is what the report says: a file that another file replaced in the
+// instant of the move, and that could not be put back, is in the trash, so it is no failure.
+TEST_F(DeletionTest, TheReportFollowsWhereTheTrashSaysTheFileIs)
+{
+    FakeTrash trash;
+    const TrashResult answers[] = {TrashResult::Trashed,       TrashResult::ReplacementTrashed, TrashResult::Vanished,
+                                   TrashResult::Changed,       TrashResult::ReadOnlyDrive,      TrashResult::NoTrash,
+                                   TrashResult::NoPermission,  TrashResult::NameTooLong,        TrashResult::NotMoved};
+    ResultRowList rows = {Header()};
+    for (std::size_t i = 0; i < std::size(answers); ++i) {
+        const std::string path = "/data/file" + std::to_string(i);
+        trash.Answer(path, answers[i]);
+        TSearchResult row;
+        row.Kind = 1;
+        row.Marked = true;
+        row.FullPath = path;
+        rows.push_back(row);
+    }
+    const DeletionReport report = Execute(rows, trash);
+    const struct {
+        DeletionStatus status;
+        const char* tooltip;
+    } expected[] = {
+        {DeletionStatus::Succeeded, "Moved to the trash: /trash/files/file0"},
+        {DeletionStatus::Succeeded,
+         "Another file took its name just before the move and went to the trash instead: /trash/files/file1"},
+        {DeletionStatus::Failed, "The file is no longer there."},
+        {DeletionStatus::Failed, "The file has changed since the scan, so it was left where it is."},
+        {DeletionStatus::Failed, "The drive is read-only."},
+        {DeletionStatus::Failed, "No trash can be made on this drive."},
+        {DeletionStatus::Failed, "No permission to move the file to the trash."},
+        {DeletionStatus::Failed, "The name is too long for this drive."},
+        {DeletionStatus::Failed, "The file could not be moved to the trash."},
+    };
+    ASSERT_EQ(report.lines.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(report.lines[i].status, expected[i].status) << i;
+        EXPECT_EQ(report.lines[i].Explanation(), expected[i].tooltip);
+    }
+    EXPECT_EQ(report.succeeded, 2);
+    EXPECT_EQ(report.failed, 7);
+}
+
+// Paths of any length that the scan found, and names whose bytes are no UTF-8, reach the trash
+// with their bytes and a .trashinfo that says where they were.
+TEST_F(DeletionTest, LongPathsAndNamesOfAnyBytesReachTheTrash)
+{
+    fs::create_directories(m_dir / "home");
+    const std::string deep = MakeLongFolder((m_dir / "home").string(), 25);
+    ASSERT_GT(deep.size(), 5000u);
+    const std::string deepFile = deep + "/deep.txt";
+    const int fd = OpenLong(deepFile, O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "deep", 4), 4);
+    ::close(fd);
+    const std::string odd = (m_dir / "home/").string() + std::string(250, '\x80');
+    WriteFile(odd, "odd");
+
+    const ResultRowList rows = {Header(), FileRow(deepFile, true), FileRow(odd, true)};
+    ASSERT_NE(rows[1].Stamp.inode, 0u);
+    LinuxTrash trash(m_dataHome.string());
+    const DeletionReport report = Execute(rows, trash);
+    ASSERT_EQ(report.lines.size(), 2u);
+    EXPECT_EQ(report.lines[0].status, DeletionStatus::Succeeded) << report.lines[0].Explanation();
+    EXPECT_EQ(report.lines[1].status, DeletionStatus::Succeeded) << report.lines[1].Explanation();
+    EXPECT_LT(OpenLong(deepFile, O_RDONLY), 0);
+    EXPECT_EQ(ReadFile(m_homeTrash / "files/deep.txt"), "deep");
+    EXPECT_THAT(ReadFile(m_homeTrash / "info/deep.txt.trashinfo"),
+                HasSubstr("\nPath=" + trashformat::EscapePath(deepFile) + "\n"));
+
+    // Cut to fit beside ".trashinfo", but neither emptied nor hidden.
+    const std::string stored = fs::path(report.lines[1].trashedPath).filename().string();
+    EXPECT_EQ(stored, std::string(245, '\x80'));
+    EXPECT_EQ(ReadFile(report.lines[1].trashedPath), "odd");
+    std::string escaped;
+    for (int i = 0; i < 250; ++i)
+        escaped += "%80";
+    EXPECT_THAT(ReadFile(m_homeTrash / "info" / (stored + ".trashinfo")), HasSubstr("/home/" + escaped + "\n"));
 }
 
 TEST_F(DeletionTest, StopFinishesTheFileInHandAndGoesNoFurther)

@@ -176,5 +176,20 @@ TEST(RealTree, TwoThousandLevelsDeep)
     ::close(root);
 }
 
+// A home trash inside the scanned folder holds a copy of a live file: the copy is never listed,
+// so Select All, which spares each group's first file, can never mark the last live copy.
+TEST(RealTree, TheTrashIsNeverScanned)
+{
+    testing::TempDir dir;
+    dir.Write("home/.local/share/Trash/files/photo.jpg", "picture");
+    dir.Write("home/Pictures/photo.jpg", "picture");
+    dir.Write("home/a.txt", "twin");
+    dir.Write("home/b.txt", "twin");
+    LinuxFileSystem fs(dir.Path("home/.local/share/Trash"));
+    const auto groups = PathsOf(RunScan(fs, {}, {dir.Path("home")}).groups);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(Sorted(groups[0]), (std::vector<std::string>{dir.Path("home/a.txt"), dir.Path("home/b.txt")}));
+}
+
 }  // namespace
 }  // namespace twinsift

@@ -115,6 +115,9 @@ private slots:
         QCOMPARE(boxes.Shown().size(), std::size_t(1));
         const MessageBoxRequest& box = boxes.Shown().front();
         QCOMPARE(box.caption, QStringLiteral("Tarkeld Twinsift - Error"));
+        // Qt appends the application's display name to every window title once one is set; with
+        // none set, a title bar shows the caption exactly.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
         QCOMPARE(box.text, QStringLiteral("You haven't selected any drives or directries.\r"
                                           "Please specify the drives or directories for this scanning."));
         QCOMPARE(box.icon, QMessageBox::Warning);

@@ -211,6 +211,11 @@ private slots:
 
         const QStringList lines = DeleteAnsweringYes();
         QCOMPARE(lines, (QStringList{RowFile(2) + "|Succeeded", RowFile(3) + "|Succeeded", RowFile(6) + "|Failed"}));
+        // The status keeps its one word; its tooltip says why, or where the file went.
+        const QTableWidget* finished = w.Report->FinishListView;
+        QCOMPARE(finished->item(2, 1)->toolTip(), QStringLiteral("The file is no longer there."));
+        QVERIFY(finished->item(0, 1)->toolTip().startsWith(QStringLiteral("Moved to the trash: ") +
+                                                           QString::fromStdString(m_dataHome) + "/Trash/files/"));
         QCOMPARE(w.CurrentPageState(), (PageState{Page::Report, FinishBit}));
 
         // In the trash, each with the .trashinfo that lets the file manager put it back.

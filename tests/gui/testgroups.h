@@ -30,6 +30,7 @@ inline TSearchStatBye GroupOfFiles(FakePlatform& platform, const std::vector<std
         item.FileSize = status->size;
         item.Modified = InstantOf(status->modified);
         item.Created = item.Modified;
+        item.Stamp = status->Stamp();
         group.Items.push_back(item);
     }
     group.FileName = group.Items[0].FileName;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -136,6 +137,38 @@ TEST(LinuxFileSystem, AKeptFolderOpensItsFilesByNameWithinABudget)
     EXPECT_FALSE(listing->KeepOpen());
     handles.pop_back();
     EXPECT_TRUE(listing->KeepOpen());
+}
+
+// A copy already in the trash is no copy to keep: trash folders carry the system bit, so the
+// walk passes them over and the folder tree does not list them. Only the real ones do: the home
+// trash, and .Trash and .Trash-* at the top of a mounted file system.
+TEST(LinuxFileSystem, TrashFoldersCarryTheSystemBit)
+{
+    testing::TempDir dir;
+    dir.MakeDir("home/.local/share/Trash/files");
+    dir.MakeDir("home/.Trash-1000");  // not at the top of a file system: an ordinary hidden folder
+    dir.MakeDir("home/Trash");        // not the home trash
+    LinuxFileSystem fs(dir.Path("home/.local/share/Trash"));
+    auto share = List(fs, dir.Path("home/.local/share"));
+    EXPECT_EQ(share["Trash"].attributes, Attr::Directory | Attr::System);
+    auto home = List(fs, dir.Path("home"));
+    EXPECT_EQ(home[".Trash-1000"].attributes, Attr::Directory | Attr::Hidden);
+    EXPECT_EQ(home["Trash"].attributes, Attr::Directory);
+
+    const std::string mount = dir.MakeDir("disk");
+    const std::string command = "mount -t tmpfs -o size=1m twinsift-test '" + mount + "' 2>/dev/null";
+    if (::geteuid() != 0 || std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    for (const char* name : {".Trash", ".Trash-1000", ".Trash-0", "sub"})
+        dir.MakeDir(std::string("disk/") + name);
+    dir.MakeDir("disk/sub/.Trash-0");
+    auto top = List(fs, mount);
+    auto sub = List(fs, mount + "/sub");
+    std::system(("umount -l '" + mount + "'").c_str());
+    for (const char* name : {".Trash", ".Trash-1000", ".Trash-0"})
+        EXPECT_EQ(top[name].attributes, Attr::Directory | Attr::Hidden | Attr::System) << name;
+    EXPECT_EQ(top["sub"].attributes, Attr::Directory);
+    EXPECT_EQ(sub[".Trash-0"].attributes, Attr::Directory | Attr::Hidden);
 }
 
 }  // namespace

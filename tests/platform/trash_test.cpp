@@ -37,11 +37,11 @@ std::time_t ParseUtcStamp(const std::string& stamp)
 
 class TrashTest : public ::testing::Test {
 protected:
-    FileSystem::Status StatusOf(const fs::path& file)
+    FileStamp StatusOf(const fs::path& file)
     {
         const auto status = m_fs.StatFile(file.string());
         EXPECT_TRUE(status) << file;
-        return status.value_or(FileSystem::Status{});
+        return status.value_or(FileSystem::Status{}).Stamp();
     }
 
     TrashOutcome Trash(const fs::path& file) { return m_trash.MoveToTrash(file.string(), StatusOf(file)); }
@@ -136,7 +136,7 @@ TEST_F(TrashTest, FileThatIsNoLongerTheOneChosenStaysWhereItIs)
              fs::last_write_time(copy, fs::last_write_time(file));
              fs::rename(copy, file);
          }},
-        {"now a folder", TrashResult::NotRegularFile,
+        {"now a folder", TrashResult::Changed,
          [&] {
              fs::remove(file);
              fs::create_directory(file);
@@ -146,7 +146,7 @@ TEST_F(TrashTest, FileThatIsNoLongerTheOneChosenStaysWhereItIs)
         SCOPED_TRACE(c.what);
         fs::remove_all(file);
         WriteFile(file, "original");
-        const FileSystem::Status seen = StatusOf(file);
+        const FileStamp seen = StatusOf(file);
         c.change();
         EXPECT_EQ(m_trash.MoveToTrash(file.string(), seen).result, c.expected);
         EXPECT_TRUE(!fs::exists(m_homeTrash / "info") || fs::is_empty(m_homeTrash / "info"));
@@ -156,7 +156,7 @@ TEST_F(TrashTest, FileThatIsNoLongerTheOneChosenStaysWhereItIs)
     // A link is never followed into trashing its target.
     WriteFile(folder / "target", "t");
     fs::create_symlink(folder / "target", link);
-    EXPECT_EQ(Trash(link).result, TrashResult::NotRegularFile);
+    EXPECT_EQ(Trash(link).result, TrashResult::Changed);
     EXPECT_TRUE(fs::exists(folder / "target"));
 }
 
@@ -168,14 +168,14 @@ TEST_F(TrashTest, UnusableHomeTrashRefusesAndLeavesTheFile)
     // A data folder that cannot be made: a file stands where a folder is needed.
     WriteFile(m_dir / "blocked", "not a folder");
     LinuxTrash blocked((m_dir / "blocked/share").string());
-    EXPECT_EQ(blocked.MoveToTrash(file.string(), StatusOf(file)).result, TrashResult::NoTrashFolder);
+    EXPECT_EQ(blocked.MoveToTrash(file.string(), StatusOf(file)).result, TrashResult::NoTrash);
     EXPECT_EQ(ReadFile(file), "keep");
 
     // info/ as a link elsewhere could scatter the user's files: it is refused.
     fs::create_directories(m_homeTrash / "files");
     fs::create_directories(m_dir / "elsewhere");
     fs::create_directory_symlink(m_dir / "elsewhere", m_homeTrash / "info");
-    EXPECT_EQ(Trash(file).result, TrashResult::NoTrashFolder);
+    EXPECT_EQ(Trash(file).result, TrashResult::NoTrash);
     EXPECT_EQ(ReadFile(file), "keep");
     EXPECT_TRUE(fs::is_empty(m_dir / "elsewhere"));
 }
@@ -220,6 +220,13 @@ TEST(TrashFormat, StoredNamesKeepTheExtensionAndFitWithTheirInfo)
         EXPECT_LE(stored.size() + std::string(".trashinfo").size(), 255u);
         EXPECT_THAT(stored, MatchesRegex("(é)+(\\.[0-9]+)?\\.txt"));
     }
+
+    // Bytes that are no UTF-8 at all are cut where the size demands, never to nothing, and a
+    // name that was not hidden does not become hidden.
+    const std::string continuation(250, '\x80');
+    EXPECT_EQ(trashformat::StoredName(continuation, 0), std::string(245, '\x80'));
+    EXPECT_EQ(trashformat::StoredName(continuation + ".txt", 1), std::string(239, '\x80') + ".2.txt");
+    EXPECT_EQ(trashformat::StoredName("\xff\xfe.dat", 0), "\xff\xfe.dat");
 }
 
 TEST(TrashDataHome, FollowsXdgDataHomeWhenAbsolute)
@@ -312,16 +319,16 @@ TEST_F(OtherFileSystemTest, NoUsableTrashThereLeavesTheFileAndNeverCopiesHome)
 
     // Something that is not a folder squats on the user's trash name.
     WriteFile(m_mount / (".Trash-" + m_uid), "squatter");
-    EXPECT_EQ(Trash(file).result, TrashResult::NoTrashFolder);
+    EXPECT_EQ(Trash(file).result, TrashResult::NoTrash);
     EXPECT_EQ(ReadFile(file), "z");
     EXPECT_FALSE(fs::exists(m_homeTrash / "files"));
 
     // A file system that turned read-only.
     fs::remove(m_mount / (".Trash-" + m_uid));
-    const FileSystem::Status seen = StatusOf(file);
+    const FileStamp seen = StatusOf(file);
     ASSERT_EQ(std::system(("mount -o remount,ro '" + m_mount.string() + "'").c_str()), 0);
     const TrashOutcome outcome = m_trash.MoveToTrash(file.string(), seen);
-    EXPECT_FALSE(outcome.Trashed());
+    EXPECT_EQ(outcome.result, TrashResult::ReadOnlyDrive);
     EXPECT_EQ(ReadFile(file), "z");
     EXPECT_FALSE(fs::exists(m_homeTrash / "files"));
 }

@@ -141,7 +141,7 @@ public:
         auto node = FindOrNull(path);
         if (!node)
             return std::nullopt;
-        return Status{node->id, node->size, node->modified, !node->isFolder};
+        return Status{node->id, node->size, node->modified, !node->isFolder, node->changed};
     }
 
     std::string SystemFolder() override { return systemFolder; }

@@ -4,17 +4,19 @@
 
 #include <functional>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace twinsift {
 
 // A trash that touches nothing: it records what it was asked to trash and answers Trashed,
-// or the result set for a path. A hook runs inside each call, as if the trashing took time.
+// or the result set for a path (as a real trash would after its own looks at the file: for
+// instance ReplacementTrashed when another file took the name in the instant of the move). A
+// hook runs inside each call, as if the trashing took time.
 class FakeTrash final : public Trash {
 public:
-    TrashOutcome MoveToTrash(const std::string& path, const FileSystem::Status&) override
+    TrashOutcome MoveToTrash(const std::string& path, const FileStamp&) override
     {
         std::function<void(const std::string&)> hook;
         TrashOutcome outcome;
@@ -22,10 +24,9 @@ public:
             std::lock_guard lock(m_mutex);
             m_calls.push_back(path);
             hook = m_hook;
-            if (m_refused.count(path)) {
-                outcome.result = TrashResult::NotMoved;
-            } else {
-                outcome.result = TrashResult::Trashed;
+            const auto answer = m_answers.find(path);
+            outcome.result = answer == m_answers.end() ? TrashResult::Trashed : answer->second;
+            if (outcome.Trashed()) {
                 outcome.trashedPath = "/trash/files/" + path.substr(path.rfind('/') + 1);
                 outcome.infoPath = outcome.trashedPath + ".trashinfo";
             }
@@ -35,10 +36,10 @@ public:
         return outcome;
     }
 
-    void Refuse(const std::string& path)
+    void Answer(const std::string& path, TrashResult result)
     {
         std::lock_guard lock(m_mutex);
-        m_refused.insert(path);
+        m_answers[path] = result;
     }
     void SetHook(std::function<void(const std::string&)> hook)
     {
@@ -53,7 +54,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::set<std::string> m_refused;
+    std::map<std::string, TrashResult> m_answers;
     std::function<void(const std::string&)> m_hook;
     std::vector<std::string> m_calls;
 };
