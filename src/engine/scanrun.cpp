@@ -46,7 +46,9 @@ ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, Sc
             break;
         scanner.ScanFolder(folder);
     }
-    ScanGroupList groups = scanner.Finish();
+    // Only groups of two or more become rows: the others are never built, which keeps the end
+    // of a large scan, and a stop, quick.
+    ScanGroupList groups = scanner.Finish(GroupSelection::DuplicatesOnly);
     control.SetMessage({});
     ScanState running = ScanState::Running;
     control.CompareExchangeState(running, ScanState::Finished);

@@ -28,7 +28,7 @@ inline constexpr int kStateTicked = 2;
 // in pre-order.
 std::vector<std::string> TickedFolders(const std::vector<TreeNodeState>& nodes, std::string_view windowsDir);
 
-// Walks the ticked folders in turn and returns every group found (those of one file included).
+// Walks the ticked folders in turn and returns the groups of two or more files found.
 // The caller sets the state to Running before the scan starts, so that a Stop pressed at once is
 // not lost; the scan turns Running into Finished at its end and leaves Stopped as it is.
 ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <random>
 
 namespace twinsift {
@@ -116,18 +118,27 @@ void ExpectSameGroups(const ScanGroupList& actual, const ScanGroupList& expected
     }
 }
 
-bool SameGroups(const ScanGroupList& a, const ScanGroupList& b)
+// A stopped scan keeps, in every size, the files decided so far: a prefix of that size's files
+// in walk order. Its groups must be the rules applied to such prefixes, in the walk's order.
+void ExpectGroupsOfPerSizePrefixes(const ScanGroupList& groups, const testing::ReferenceScanner& reference,
+                                   unsigned seed)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].Count != b[i].Count || a[i].FilePath + a[i].FileName != b[i].FilePath + b[i].FileName)
-            return false;
-        for (std::size_t j = 0; j < a[i].Items.size(); ++j)
-            if (a[i].Items[j].FilePath + a[i].Items[j].FileName != b[i].Items[j].FilePath + b[i].Items[j].FileName)
-                return false;
+    std::map<std::uint64_t, testing::ReferenceScanner::SizeGroups> bySize;
+    std::size_t lastFirst = 0;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const auto& g = groups[i];
+        const std::size_t first = reference.WalkIndex(g.FilePath + g.FileName);
+        EXPECT_TRUE(i == 0 || first > lastFirst) << "seed " << seed << ": groups out of walk order";
+        lastFirst = first;
+        auto& paths = bySize[g.FileSize].emplace_back();
+        for (const auto& item : g.Items)
+            paths.push_back(item.FilePath + item.FileName);
     }
-    return true;
+    for (const auto& [size, kept] : bySize) {
+        const auto& snapshots = reference.SnapshotsBySize().at(size);
+        EXPECT_NE(std::find(snapshots.begin(), snapshots.end(), kept), snapshots.end())
+            << "seed " << seed << ": the groups of size " << size << " are those of no prefix of its files";
+    }
 }
 
 struct Case {
@@ -183,7 +194,7 @@ TEST(Differential, SameGroupsAsTheReferenceOnRandomTrees)
     }
 }
 
-TEST(Differential, AStoppedScanGivesTheGroupsOfAPrefixOfTheWalk)
+TEST(Differential, AStoppedScanKeepsTheGroupsOfAPrefixOfEachSize)
 {
     for (unsigned seed = 1000; seed < 1300; ++seed) {
         Case c;
@@ -195,17 +206,14 @@ TEST(Differential, AStoppedScanGivesTheGroupsOfAPrefixOfTheWalk)
         ScanControl control;
         control.SetState(ScanState::Running);
         std::atomic<int> reads{0};
-        const int stopAt = static_cast<int>(seed % 23);
+        const int stopAt = static_cast<int>(seed % 61);
         c.fs.onRead = [&](const std::string&) {
             if (reads.fetch_add(1) == stopAt)
                 control.RequestStop();
         };
         const auto out = testing::RunScan(c.fs, c.criteria, c.roots, &control);
-        bool found = false;
-        for (const auto& snapshot : reference.Snapshots())
-            found = found || SameGroups(out.groups, snapshot);
-        EXPECT_TRUE(found) << "seed " << seed << ": no prefix of the walk gives these groups";
-        // The counters show the same prefix.
+        ExpectGroupsOfPerSizePrefixes(out.groups, reference, seed);
+        // The counters show the same groups.
         ExpectCountersOf(out, out.groups, seed);
         if (HasFailure())
             return;

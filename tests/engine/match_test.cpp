@@ -185,7 +185,9 @@ TEST(Match, SizesAreFull64BitValues)
     EXPECT_EQ(out.groups[1].FileSize, std::uint64_t{3} << 30);
 }
 
-TEST(Match, FilesOfAUniqueSizeAreNeverOpenedAndNoFileIsReadTwice)
+// Proofs run as files come, so a group's first is read again for each file compared with it
+// (from the page cache, usually: hashing it instead would cost more); nothing else is read twice.
+TEST(Match, FilesOfAUniqueSizeAreNeverOpenedAndOnlyAGroupsFirstIsReadAgain)
 {
     FakeFileSystem fs;
     std::string big(300000, 'k');
@@ -199,8 +201,11 @@ TEST(Match, FilesOfAUniqueSizeAreNeverOpenedAndNoFileIsReadTwice)
     const auto out = RunScan(fs, {}, {"/r"});
     EXPECT_EQ(PathsOf(out.groups), (PathGroups{{"/r/a.dat", "/r/c.dat", "/r/d.dat"}}));
     EXPECT_EQ(fs.fileOpens.count("/r/unique.txt"), 0u);
-    for (const auto& [path, bytes] : fs.bytesRead)
-        EXPECT_LE(bytes, 300000u + 2 * 65536u) << path << " read in full more than once";
+    for (const auto& [path, bytes] : fs.bytesRead) {
+        const std::uint64_t fullReads = path == "/r/a.dat" ? 2 : 1;  // for c.dat, then for d.dat
+        EXPECT_LE(bytes, fullReads * 300000u + 2 * 65536u) << path << " read in full too often";
+    }
+    EXPECT_LE(fs.bytesRead["/r/b.dat"], 2 * 65536u) << "b.dat differs in its head: it needs no proof";
 }
 
 }  // namespace
@@ -224,8 +229,11 @@ TEST(Match, ManyFilesOfOneSizeAndKeyAreToldApartByTheirWholeContent)
         EXPECT_EQ(groups[0].size(), static_cast<std::size_t>((count + 1) / 2));
         EXPECT_EQ(groups[0][1], "/r/f1002.bin");
         EXPECT_EQ(groups[1][0], "/r/f1001.bin");
-        for (const auto& [path, bytes] : fs.bytesRead)
-            EXPECT_LE(bytes, 100000u + 8192u) << path << " read in full more than once";
+        // Each later file is compared with both firsts, which share its head and tail.
+        for (const auto& [path, bytes] : fs.bytesRead) {
+            const bool first = path == "/r/f1000.bin" || path == "/r/f1001.bin";
+            EXPECT_LE(bytes, (first ? count - 1 : 1) * 100000u + 8192u) << path << " read in full too often";
+        }
     }
 }
 

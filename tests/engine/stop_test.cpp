@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace twinsift {
@@ -46,6 +48,61 @@ TEST(Stop, TakesEffectWithinAHundredMillisecondsOfAScanThatReads)
     for (const auto& [path, bytes] : fs.bytesRead)
         total += bytes;
     EXPECT_LT(total, 40u * (8u << 20));
+}
+
+// Two large files early in the walk that share their head and tail, whose whole-content proof
+// cannot finish (their reads past the keys wait until the scan is stopped), then many small
+// duplicate pairs. The pairs are decided, counted and kept all the same.
+TEST(Stop, APendingProofHoldsBackNoOtherSizeAndAStopKeepsWhatWasDecided)
+{
+    FakeFileSystem fs;
+    std::string big(2 << 20, 'b');
+    fs.File("/r/a/big1.bin", big);
+    big[1 << 20] = 'c';
+    fs.File("/r/a/big2.bin", big);
+    const int pairs = 50;
+    for (int i = 0; i < pairs; ++i) {
+        const std::string content(static_cast<std::size_t>(10 + i), 'p');
+        fs.File("/r/b" + std::to_string(i) + "/one.txt", content);
+        fs.File("/r/b" + std::to_string(i) + "/two.txt", content);
+    }
+    ScanControl control;
+    control.SetState(ScanState::Running);
+    std::mutex mutex;
+    std::map<std::string, int> reads;
+    fs.onRead = [&](const std::string& path) {
+        if (path.find("/big") == std::string::npos)
+            return;
+        {
+            std::lock_guard lock(mutex);
+            if (++reads[path] <= 2)
+                return;  // the head and the tail
+        }
+        while (!control.StopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+
+    testing::ScanOutcome out;
+    std::thread scan([&] { out = testing::RunScan(fs, {}, {"/r"}, &control); });
+    const auto waitingSince = std::chrono::steady_clock::now();
+    while (control.DuplicateGroups() < pairs && std::chrono::steady_clock::now() - waitingSince < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(control.DuplicateGroups(), pairs);
+    EXPECT_EQ(control.FilesInDuplicateGroups(), 2 * pairs);
+
+    const auto asked = std::chrono::steady_clock::now();
+    control.RequestStop();
+    scan.join();
+    // A generous bound: this only shows that the stop does not wait for the proof.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    const auto groups = testing::PathsOf(out.groups);
+    ASSERT_EQ(groups.size(), static_cast<std::size_t>(pairs));
+    EXPECT_EQ(groups[0], (std::vector<std::string>{"/r/b0/one.txt", "/r/b0/two.txt"}));
+    EXPECT_EQ(out.duplicateGroups, pairs);
+    // The first large file started a group of its own; the second, undecided, is in none.
+    for (const auto& g : out.groups)
+        for (const auto& item : g.Items)
+            EXPECT_NE(item.FileName, "big2.bin");
 }
 
 TEST(Stop, AStopBeforeTheScanDoesNothing)

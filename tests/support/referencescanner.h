@@ -2,8 +2,8 @@
 
 // The scan's rules written as plainly as they can be, for comparison with the engine: one
 // thread, groups visited front to back, equality by reading both whole files and comparing their
-// bytes. It keeps the result after every offered entry, so a stopped scan can be checked against
-// every prefix of the walk.
+// bytes. It keeps, for every size, the groups of that size after each of its entries, so that a
+// stopped scan can be checked against every prefix of every size.
 
 #include "category.h"
 #include "datetime.h"
@@ -11,6 +11,7 @@
 #include "records.h"
 #include "walkrules.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,10 +21,7 @@ namespace twinsift::testing {
 
 class ReferenceScanner {
 public:
-    ReferenceScanner(FileSystem& fs, const ScanCriteria& criteria) : m_fs(fs), m_criteria(criteria)
-    {
-        m_snapshots.push_back({});
-    }
+    ReferenceScanner(FileSystem& fs, const ScanCriteria& criteria) : m_fs(fs), m_criteria(criteria) {}
 
     void ScanFolder(const std::string& path)
     {
@@ -35,8 +33,13 @@ public:
     }
 
     const ScanGroupList& Result() const { return m_groups; }
-    // The groups after the first k offered entries, for k from 0 to the end.
-    const std::vector<ScanGroupList>& Snapshots() const { return m_snapshots; }
+
+    // The groups of one size as the full paths of their files.
+    using SizeGroups = std::vector<std::vector<std::string>>;
+    // For each size met, its groups after its first k entries, for k from 0 to the end.
+    const std::map<std::uint64_t, std::vector<SizeGroups>>& SnapshotsBySize() const { return m_bySize; }
+    // Where each entry came in the walk, by full path.
+    std::size_t WalkIndex(const std::string& path) const { return m_walkIndex.at(path); }
 
 private:
     // Only folders walked count as met; a file is met when listed.
@@ -56,8 +59,12 @@ private:
             if (IsPlainEntryWord(e->attributes) && n != "." && n != ".." && IsWalkableFolderWord(e->attributes) &&
                 AsciiLower(p + n) != system)
                 Walk(p + n + "/", &e->id);
+            m_walkIndex.emplace(p + n, m_walkIndex.size());
             Decide(p, *e);
-            m_snapshots.push_back(m_groups);
+            auto& snapshots = m_bySize[e->size];
+            if (snapshots.empty())
+                snapshots.emplace_back();
+            snapshots.push_back(GroupsOfSize(e->size));
         }
     }
 
@@ -86,6 +93,19 @@ private:
             return;
         TScanResultBye item = Item(p, e);
         m_groups.push_back(TSearchStatBye{n, p, e.size, item.Modified, 1, {item}});
+    }
+
+    SizeGroups GroupsOfSize(std::uint64_t size) const
+    {
+        SizeGroups out;
+        for (const TSearchStatBye& g : m_groups) {
+            if (g.FileSize != size)
+                continue;
+            auto& paths = out.emplace_back();
+            for (const auto& item : g.Items)
+                paths.push_back(item.FilePath + item.FileName);
+        }
+        return out;
     }
 
     static TScanResultBye Item(const std::string& p, const DirEntry& e)
@@ -125,7 +145,8 @@ private:
     ScanCriteria m_criteria;
     std::set<FileId> m_seen;
     ScanGroupList m_groups;
-    std::vector<ScanGroupList> m_snapshots;
+    std::map<std::uint64_t, std::vector<SizeGroups>> m_bySize;
+    std::map<std::string, std::size_t> m_walkIndex;
 };
 
 }  // namespace twinsift::testing

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "criteria.h"
+#include "matchrecords.h"
+
+#include <deque>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace twinsift {
+
+struct OfferedFile;
+
+namespace matching {
+
+class GroupPublication;
+struct ProofResult;
+
+// Where the decisions ask for the work they wait on. Called under the matcher's lock.
+class MatchWork {
+public:
+    virtual ~MatchWork() = default;
+    // The file's key at one stage, answered through SizeDecisions::KeyDone.
+    virtual void RequestKey(MatchFile& file, Stage stage) = 0;
+    // Whether the file's whole content equals that of one of the candidates (group firsts of its
+    // size sharing its keys, in group order), answered through SizeDecisions::ProofDone.
+    virtual void RequestProof(MatchFile& file, std::vector<MatchFile*> candidates) = 0;
+};
+
+// The rules, size by size. Content equality is an equivalence and a file equal to a group never
+// starts one, so each (size, content) has at most one group and files of different sizes never
+// meet: each size is decided on its own, in offer order. Every method is called under the
+// matcher's lock.
+class SizeDecisions {
+public:
+    SizeDecisions(const ScanCriteria& criteria, MatchWork& work, GroupPublication& publication);
+
+    void Add(OfferedFile& offered);
+    void KeyDone(MatchFile& file, Stage stage, bool readable, const ContentDigest& key);
+    void ProofDone(MatchFile& file, const ProofResult& result);
+
+    // Comparable files offered and not decided yet.
+    std::uint64_t Undecided() const { return m_undecided; }
+
+    // For building the groups once every decision is made; the indexes by size and key go first.
+    void DropIndexes();
+    std::deque<MatchGroup>& Groups() { return m_groups; }
+    std::deque<MatchFile>& Files() { return m_files; }
+
+private:
+    // Files sharing a head key; the tail is needed from the first one that may start a group
+    // onwards, once a later file shares the key.
+    struct Part {
+        std::vector<MatchFile*> members;
+        std::uint64_t eligibleMin = UINT64_MAX;
+        std::uint64_t maxSeq = 0;
+    };
+
+    // The proof asked for the first undecided file of a size: the only one that can have one.
+    struct Proof {
+        MatchFile* file = nullptr;
+        std::vector<std::int32_t> groups;  // the candidates, in group order
+        bool done = false;
+        std::int32_t equalGroup = -1;
+    };
+
+    // What a size needs once its files are hashed; most sizes never get that far.
+    struct Keyed {
+        std::unordered_map<ContentDigest, std::int32_t, ContentDigestHash> groupsByHead;  // first of a chain
+        std::unordered_map<ContentDigest, Part, ContentDigestHash> heads;
+        Proof proof;
+    };
+
+    struct SizeClass {
+        std::vector<MatchFile*> files;  // comparable files of this size, in offer order
+        std::size_t cursor = 0;         // the first undecided one
+        std::int32_t groupCount = 0;
+        std::vector<MatchFile*> unindexedFirsts;  // group firsts whose head is not known yet
+        std::unique_ptr<Keyed> keyed;
+
+        Keyed& K()
+        {
+            if (!keyed)
+                keyed = std::make_unique<Keyed>();
+            return *keyed;
+        }
+    };
+
+    void Advance(SizeClass& cls);
+    std::int32_t MatchExistingGroups(MatchFile& f, SizeClass& cls, bool& wait);
+    std::int32_t Proven(MatchFile& f, SizeClass& cls, bool& wait);
+    void StartGroup(MatchFile& f, SizeClass* cls);
+    void IndexByHead(SizeClass& cls, std::int32_t index);
+    void Request(MatchFile& f, Stage s);
+    void Partition(SizeClass& cls, MatchFile& f, Stage s);
+    MatchGroup& GroupAt(std::int32_t index) { return m_groups[static_cast<std::size_t>(index)]; }
+
+    const ScanCriteria m_criteria;
+    MatchWork& m_work;
+    GroupPublication& m_publication;
+    std::deque<MatchFile> m_files;  // stable addresses
+    NameStore m_names;
+    std::unordered_map<std::uint64_t, SizeClass> m_classes;
+    std::deque<MatchGroup> m_groups;  // by index; a deque never copies them as it grows
+    std::vector<std::int32_t> m_candidates;  // scratch for MatchExistingGroups
+    std::uint64_t m_nextSeq = 0;
+    std::uint64_t m_undecided = 0;
+};
+
+}  // namespace matching
+}  // namespace twinsift

@@ -1,0 +1,122 @@
+#include "wholeproof.h"
+
+#include "matcher.h"
+#include "pagebuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace twinsift::matching {
+namespace {
+
+constexpr std::size_t kBlockBytes = 1 << 20;
+constexpr std::uint64_t kAdviseFrom = 1 << 20;  // read-ahead hints for files this large
+constexpr std::size_t kMaxSideBySide = 64;      // files open side by side at most
+
+bool ReadFully(FileReader& reader, std::span<std::byte> buffer, std::uint64_t offset)
+{
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        const std::ptrdiff_t n = reader.ReadAt(buffer.subspan(got), offset + got);
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// One round of ProveEqual, with few enough candidates to read them all side by side.
+ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t size,
+                              std::span<MatchFile* const> candidates, PageBuffer& arena,
+                              const StopSignal& stopped)
+{
+    ProofResult r;
+    r.candidateUnreadable.assign(candidates.size(), false);
+    struct Open {
+        std::size_t index;
+        std::unique_ptr<FileReader> reader;
+    };
+    std::vector<Open> alive;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (auto reader = OpenOffered(fs, *candidates[i])) {
+            if (size >= kAdviseFrom)
+                reader->AdviseSequential();
+            alive.push_back(Open{i, std::move(reader)});
+        } else {
+            r.candidateUnreadable[i] = true;
+        }
+    }
+    if (alive.empty())
+        return r;
+    // The file's block, and one more, on a page of its own, for each candidate's in turn.
+    const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(size, kBlockBytes));
+    const std::size_t stride = (block + PageBuffer::kPage - 1) / PageBuffer::kPage * PageBuffer::kPage;
+    arena.Reserve(2 * stride);
+    std::byte* const theirs = arena.data() + stride;
+    for (std::uint64_t offset = 0; offset < size && !alive.empty(); offset += block) {
+        if (stopped()) {
+            r.cut = true;
+            return r;
+        }
+        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(block, size - offset));
+        if (!ReadFully(file, std::span(arena.data(), length), offset)) {
+            r.fileUnreadable = true;
+            return r;
+        }
+        std::erase_if(alive, [&](Open& c) {
+            if (!ReadFully(*c.reader, std::span(theirs, length), offset)) {
+                r.candidateUnreadable[c.index] = true;
+                return true;
+            }
+            return std::memcmp(arena.data(), theirs, length) != 0;
+        });
+    }
+    if (!alive.empty())
+        r.equal = static_cast<int>(alive.front().index);
+    return r;
+}
+
+}  // namespace
+
+std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file)
+{
+    auto reader = fs.OpenFileIn(file.folder->handle.get(), file.folder->path, file.name);
+    if (reader && reader->SizeWhenOpened() != file.size)
+        return nullptr;
+    return reader;
+}
+
+ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFile* const> candidates,
+                       PageBuffer& arena, const StopSignal& stopped)
+{
+    ProofResult r;
+    r.candidateUnreadable.assign(candidates.size(), false);
+    if (stopped()) {
+        r.cut = true;
+        return r;
+    }
+    auto reader = OpenOffered(fs, file);
+    if (!reader) {
+        r.fileUnreadable = true;
+        return r;
+    }
+    if (file.size >= kAdviseFrom)
+        reader->AdviseSequential();
+    // Candidates sharing every key with the file yet differing from it are rare: more than a
+    // round's worth only comes from files built alike, and is read round after round.
+    for (std::size_t from = 0; from < candidates.size(); from += kMaxSideBySide - 1) {
+        const auto round = candidates.subspan(from, std::min(kMaxSideBySide - 1, candidates.size() - from));
+        const ProofResult part = CompareSideBySide(fs, *reader, file.size, round, arena, stopped);
+        std::copy(part.candidateUnreadable.begin(), part.candidateUnreadable.end(),
+                  r.candidateUnreadable.begin() + static_cast<std::ptrdiff_t>(from));
+        r.cut = part.cut;
+        r.fileUnreadable = part.fileUnreadable;
+        if (part.equal >= 0)
+            r.equal = static_cast<int>(from) + part.equal;
+        if (r.cut || r.fileUnreadable || r.equal >= 0)
+            break;
+    }
+    return r;
+}
+
+}  // namespace twinsift::matching

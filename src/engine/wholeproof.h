@@ -1,0 +1,41 @@
+#pragma once
+
+#include "filesystem.h"
+#include "matchrecords.h"
+#include "pagebuffer.h"
+#include "scanstate.h"
+
+#include <atomic>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace twinsift::matching {
+
+// Tells a long read to give up: the scan was stopped, or the matcher is closing.
+struct StopSignal {
+    const std::atomic<bool>& closing;
+    const ScanControl& control;
+    bool operator()() const { return closing.load(std::memory_order_relaxed) || control.StopRequested(); }
+};
+
+struct ProofResult {
+    int equal = -1;  // the first candidate whose whole content equals the file's, -1 for none
+    bool cut = false;  // stopped before the answer: nothing is learnt
+    bool fileUnreadable = false;
+    std::vector<bool> candidateUnreadable;  // by candidate: could not be read through at its size
+};
+
+// Compares the whole content of `file` with that of each candidate (all of the file's size),
+// reading them side by side block by block: the bytes themselves decide, and a candidate is let
+// go at its first difference. A file that cannot be read through at its listed size equals
+// nothing. `arena` is the caller's buffer space, kept between calls.
+ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFile* const> candidates,
+                       PageBuffer& arena, const StopSignal& stopped);
+
+// Opens an offered file through its folder's kept handle, when it still has the size it was
+// listed with: one that grew or shrank since is not the content we sized, and equals nothing.
+// So every read of it may stop at that size.
+std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file);
+
+}  // namespace twinsift::matching
