@@ -78,7 +78,12 @@ empty line between groups. Folders are not followed through links or into other 
 files without a dot in their name join groups but never start one; empty files are never
 reported.
 
-Exit status: 0 after a scan, 2 for a wrong argument or a folder that does not exist.
+Ctrl-C stops the scan as the window's Stop button does: the groups decided until then are
+printed. A second Ctrl-C ends the program at once. While the scan runs on a terminal, the
+duplicate groups and files found so far and the elapsed time are shown on standard error.
+
+Exit status: 0 after a scan (one stopped by Ctrl-C too), 2 for a wrong argument or a folder
+that does not exist, 130 when a second Ctrl-C ended the program.
 )";
 }
 
