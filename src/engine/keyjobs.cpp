@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::size_t kMaxJobsAtOnce = 64;  // key jobs a worker takes in one go
 constexpr unsigned kDiskReaders = 8;
+constexpr std::size_t kWholeBlock = 256 * 1024;  // read and hashed at a time for a whole key
 
 // The head and tail keys of files larger than the head only tell candidates apart: equality is
 // then proven on the whole contents. A fast 128-bit hash does for them.
@@ -183,9 +184,9 @@ void KeyJobs::DiskReaderLoop()
 }
 
 // The file's key at one stage: head = digest of the first 4 KiB (the whole content of a smaller
-// file); tail = digest of the last 4 KiB and the head key. `reader` is the file when already
-// open, else it is opened here. Without `mayWait` a read that would wait for the disk gives
-// NotCached, the file left open in `reader`.
+// file); tail = digest of the last 4 KiB and the head key; whole = a fast hash of the whole
+// content. `reader` is the file when already open, else it is opened here. Without `mayWait` a
+// read that would wait for the disk gives NotCached, the file left open in `reader`.
 KeyJobs::HashOutcome KeyJobs::ComputeKey(const MatchFile& f, Stage s, PageBuffer& buffer, ContentDigest& key,
                                          std::unique_ptr<FileReader>& reader, bool mayWait)
 {
@@ -195,18 +196,13 @@ KeyJobs::HashOutcome KeyJobs::ComputeKey(const MatchFile& f, Stage s, PageBuffer
         reader = OpenOffered(m_fs, f);
     if (!reader)
         return HashOutcome::Unreadable;
+    if (s == Whole)
+        return WholeKey(f, buffer, key, *reader, mayWait);
     const std::uint64_t length = s == Head ? std::min(f.size, kHeadBytes) : kTailBytes;
     const std::uint64_t offset = s == Head ? 0 : f.size - kTailBytes;
-    std::uint64_t got = 0;
-    while (got < length) {
-        const std::span part(buffer.data() + got, static_cast<std::size_t>(length - got));
-        const std::ptrdiff_t n = mayWait ? reader->ReadAt(part, offset + got) : reader->ReadAtIfCached(part, offset + got);
-        if (n == FileReader::kNotCached)
-            return HashOutcome::NotCached;
-        if (n <= 0)
-            return HashOutcome::Unreadable;  // an error, or shrank since it was opened
-        got += static_cast<std::uint64_t>(n);
-    }
+    const HashOutcome read = ReadBlock(*reader, std::span(buffer.data(), static_cast<std::size_t>(length)), offset, mayWait);
+    if (read != HashOutcome::Key)
+        return read;
     std::size_t keyed = static_cast<std::size_t>(length);
     if (s == Tail) {
         // The tail's key covers the head's key too, so that tails only meet within a head. It
@@ -218,6 +214,52 @@ KeyJobs::HashOutcome KeyJobs::ComputeKey(const MatchFile& f, Stage s, PageBuffer
     const std::span<const std::byte> bytes(buffer.data(), keyed);
     // A head that is the whole file is the proof of equality: that one is cryptographic.
     key = s == Head && f.size <= kHeadBytes ? DigestOf(bytes) : QuickKey(bytes);
+    return HashOutcome::Key;
+}
+
+// Fills `into` from `offset`; a read that would wait for the disk gives NotCached unless `mayWait`.
+KeyJobs::HashOutcome KeyJobs::ReadBlock(FileReader& reader, std::span<std::byte> into, std::uint64_t offset,
+                                        bool mayWait)
+{
+    std::size_t got = 0;
+    while (got < into.size()) {
+        const std::span part = into.subspan(got);
+        const std::ptrdiff_t n = mayWait ? reader.ReadAt(part, offset + got) : reader.ReadAtIfCached(part, offset + got);
+        if (n == FileReader::kNotCached)
+            return HashOutcome::NotCached;
+        if (n <= 0)
+            return HashOutcome::Unreadable;  // an error, or shrank since it was opened
+        got += static_cast<std::size_t>(n);
+    }
+    return HashOutcome::Key;
+}
+
+// The whole content's fast hash, block by block. A file that turns out not to be in memory part
+// way through is hashed again from the start by a disk reader: that is rare, and simpler than
+// handing over the hash state.
+KeyJobs::HashOutcome KeyJobs::WholeKey(const MatchFile& f, PageBuffer& buffer, ContentDigest& key,
+                                       FileReader& reader, bool mayWait)
+{
+    buffer.Reserve(kWholeBlock);
+    if (f.size >= kWholeBlock)
+        reader.AdviseSequential();
+    XXH3_state_t* state = XXH3_createState();
+    if (!state)
+        throw std::bad_alloc();
+    const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> owned(state, &XXH3_freeState);
+    XXH3_128bits_reset(state);
+    for (std::uint64_t offset = 0; offset < f.size; offset += kWholeBlock) {
+        if (Abandoned())
+            return HashOutcome::Cut;
+        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kWholeBlock, f.size - offset));
+        const HashOutcome read = ReadBlock(reader, std::span(buffer.data(), length), offset, mayWait);
+        if (read != HashOutcome::Key)
+            return read;
+        XXH3_128bits_update(state, buffer.data(), length);
+    }
+    const XXH128_hash_t h = XXH3_128bits_digest(state);
+    std::memcpy(key.bytes.data(), &h.low64, sizeof h.low64);
+    std::memcpy(key.bytes.data() + sizeof h.low64, &h.high64, sizeof h.high64);
     return HashOutcome::Key;
 }
 

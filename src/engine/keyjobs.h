@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,9 @@ private:
     void DiskReaderLoop();
     HashOutcome ComputeKey(const MatchFile& f, Stage s, PageBuffer& buffer, ContentDigest& key,
                            std::unique_ptr<FileReader>& reader, bool mayWait);
+    static HashOutcome ReadBlock(FileReader& reader, std::span<std::byte> into, std::uint64_t offset, bool mayWait);
+    HashOutcome WholeKey(const MatchFile& f, PageBuffer& buffer, ContentDigest& key, FileReader& reader,
+                         bool mayWait);
     bool Abandoned() const { return m_closing.load(std::memory_order_relaxed) || m_control.StopRequested(); }
 
     FileSystem& m_fs;

@@ -16,16 +16,21 @@
 //                        ▼    │                 ▼
 //   KeyJobs (keyjobs.cpp):                 GroupPublication (grouppublication.cpp):
 //     workers: head (4 KiB) ─▶ tail         counters now; the groups once Finish is called
-//     (last 4 KiB), from memory only
+//     (last 4 KiB) ─▶ whole (fast hash of
+//     the whole content, only where many
+//     groups share the earlier keys), from
+//     memory only
 //     disk readers: the same from disk,
 //     and the whole-content proof
 //     (wholeproof.cpp) of a file against
 //     the groups whose keys it shares
 //
-// Keys only tell candidates apart; a file's equality with a group is proven on the whole
-// contents (small files are covered whole by the head, whose digest is cryptographic). A file
-// that cannot be read through, or changed size, equals nothing. Proofs run while the walk goes
-// on, and a size waits only for its own files, so the counters climb with the walk.
+// At every stage the groups of a size are found by their first file's key in a hash index, so
+// deciding a file costs the same however many groups its size holds. Keys only tell candidates
+// apart; a file's equality with a group is proven on the whole contents (small files are covered
+// whole by the head, whose digest is cryptographic). A file that cannot be read through, or
+// changed size, equals nothing. Proofs run while the walk goes on, and a size waits only for its
+// own files, so the counters climb with the walk.
 //
 // Stop: every size keeps the files decided so far, which are a prefix of that size's files in
 // offer order; files under way equal nothing and are left out. The groups are then exactly the

@@ -26,18 +26,9 @@ inline constexpr std::uint64_t kWholeWithoutTail = 64 * 1024;  // up to this siz
 
 // The keys that tell candidates apart before the whole contents are compared. Head: the first
 // 4 KiB (for a file no larger, its whole content: then the key is the proof). Tail: the last
-// 4 KiB, for files past kWholeWithoutTail.
-enum Stage : std::uint8_t { Head = 0, Tail = 1, NoStage = 2 };
-
-inline Stage NextStage(Stage s, std::uint64_t size)
-{
-    return s == Head && size > kWholeWithoutTail ? Tail : NoStage;
-}
-
-inline std::uint8_t Bit(Stage s)
-{
-    return static_cast<std::uint8_t>(1u << s);
-}
+// 4 KiB, for files past kWholeWithoutTail. Whole: a fast hash of the whole content, asked for
+// only where many groups share every earlier key (see SizeDecisions).
+enum Stage : std::uint8_t { Head = 0, Tail = 1, Whole = 2, NoStage = 3 };
 
 // Whether equality at the last key stage still needs the whole contents compared.
 inline bool NeedsProof(std::uint64_t size)
@@ -45,8 +36,32 @@ inline bool NeedsProof(std::uint64_t size)
     return size > kHeadBytes;
 }
 
+inline Stage NextStage(Stage s, std::uint64_t size)
+{
+    switch (s) {
+    case Head: return size > kWholeWithoutTail ? Tail : NeedsProof(size) ? Whole : NoStage;
+    case Tail: return Whole;
+    default: return NoStage;
+    }
+}
+
+inline Stage PreviousStage(Stage s, std::uint64_t size)
+{
+    switch (s) {
+    case Tail: return Head;
+    case Whole: return size > kWholeWithoutTail ? Tail : Head;
+    default: return NoStage;
+    }
+}
+
+inline std::uint8_t Bit(Stage s)
+{
+    return static_cast<std::uint8_t>(1u << s);
+}
+
 // One offered file. There may be millions, so the record is kept small: the name lives in a
-// NameStore, the times are packed, and the tail key is allocated for the few files that reach it.
+// NameStore, the times are packed, and the later keys are allocated for the few files that reach
+// them.
 struct MatchFile {
     std::uint64_t seq = 0;
     std::uint64_t size = 0;
@@ -61,7 +76,11 @@ struct MatchFile {
     // The rest changes under the matcher's lock.
     MatchFile* nextInGroup = nullptr;
     ContentDigest head;
-    std::unique_ptr<ContentDigest> tail;
+    struct LaterKeys {
+        ContentDigest tail;
+        ContentDigest whole;
+    };
+    std::unique_ptr<LaterKeys> later;
     std::int32_t group = -1;
     bool mayStart = false;
     bool unreadable = false;
@@ -71,16 +90,16 @@ struct MatchFile {
     FileTime Modified() const { return FileTime{modifiedSeconds, modifiedNanoseconds}; }
     FileTime Created() const { return FileTime{createdSeconds, createdNanoseconds}; }
     bool Has(Stage s) const { return (done & Bit(s)) != 0; }
-    const ContentDigest& Key(Stage s) const { return s == Head ? head : *tail; }
+    const ContentDigest& Key(Stage s) const { return s == Head ? head : s == Tail ? later->tail : later->whole; }
     void SetKey(Stage s, const ContentDigest& key)
     {
         if (s == Head) {
             head = key;
             return;
         }
-        if (!tail)
-            tail = std::make_unique<ContentDigest>();
-        *tail = key;
+        if (!later)
+            later = std::make_unique<LaterKeys>();
+        (s == Tail ? later->tail : later->whole) = key;
     }
 };
 
@@ -91,7 +110,7 @@ struct MatchGroup {
     MatchFile* last = nullptr;
     Instant firstModified;
     std::int32_t count = 1;
-    std::int32_t nextSameHead = -1;  // the next group of this size whose first has the same head
+    std::int32_t nextInBucket[3] = {-1, -1, -1};  // the next older group of its bucket, by stage
 };
 
 // Names kept side by side in large blocks, each ended by a zero byte: no allocation per name.

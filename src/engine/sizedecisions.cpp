@@ -14,6 +14,13 @@
 // a size can need a proof, so a size has at most one under way; sizes never wait for each other.
 
 namespace twinsift::matching {
+namespace {
+
+// A file whose keys many groups share is proven against them only up to this many; beyond, the
+// whole contents' fast hash narrows them down first.
+constexpr std::int32_t kMaxProven = 8;
+
+}  // namespace
 
 SizeDecisions::SizeDecisions(const ScanCriteria& criteria, MatchWork& work, GroupPublication& publication)
     : m_criteria(criteria), m_work(work), m_publication(publication)
@@ -88,69 +95,69 @@ void SizeDecisions::Advance(SizeClass& cls)
 
 // The group of equal content, -1 for none; `wait` when a key or the proof is still to come. The
 // category and size filters were passed when the file was offered.
+//
+// At every stage the groups of the size are found by their first file's key in a hash index, so
+// deciding a file costs the same however many groups its size holds. A bucket's groups are asked
+// for their next key only once a file needs it, and a file can only be said to match none of a
+// bucket once none of its groups still owes that key.
 std::int32_t SizeDecisions::MatchExistingGroups(MatchFile& f, SizeClass& cls, bool& wait)
 {
     for (MatchFile* first : cls.unindexedFirsts) {
-        if (!first->Has(Head) && !first->unreadable) {
-            Request(*first, Head);
-            wait = true;
-        }
-    }
-    if (!f.Has(Head) && !f.unreadable) {
-        Request(f, Head);
+        Request(*first, Head);
         wait = true;
     }
-    if (wait || f.unreadable)
-        return -1;
-    const auto it = cls.K().groupsByHead.find(f.Key(Head));
-    if (it == cls.K().groupsByHead.end())
-        return -1;
-    std::vector<std::int32_t>& candidates = m_candidates;
-    candidates.clear();
-    for (std::int32_t g = it->second; g >= 0; g = GroupAt(g).nextSameHead)
-        if (!GroupAt(g).first->unreadable)
-            candidates.push_back(g);
-    for (Stage s = NextStage(Head, f.size); s != NoStage; s = NextStage(s, f.size)) {
+    for (Stage s = Head; s != NoStage; s = NextStage(s, f.size)) {
         if (!f.Has(s) && !f.unreadable) {
             Request(f, s);
             wait = true;
         }
-        for (std::int32_t g : candidates) {
-            MatchFile& first = *GroupAt(g).first;
-            if (!first.Has(s) && !first.unreadable) {
-                Request(first, s);
-                wait = true;
-            }
-        }
         if (wait || f.unreadable)
             return -1;
-        std::erase_if(candidates, [&](std::int32_t g) {
-            const MatchFile& first = *GroupAt(g).first;
-            return first.unreadable || first.Key(s) != f.Key(s);
-        });
+        const auto it = cls.K().groups[s].find(f.Key(s));
+        if (it == cls.K().groups[s].end())
+            return -1;
+        Bucket& bucket = it->second;
+        const Stage next = NextStage(s, f.size);
+        if (next == NoStage)  // the head of a small file is its whole content: one group at most
+            return NeedsProof(f.size) ? Proven(f, cls, bucket, s, wait) : bucket.newest;
+        if (next == Whole && !bucket.wide) {
+            if (bucket.count <= kMaxProven)
+                return Proven(f, cls, bucket, s, wait);
+            Widen(cls, bucket, f, s);
+        }
+        if (bucket.pending > 0) {
+            AskNext(bucket, s, next);
+            Request(f, next);
+            wait = true;
+        }
     }
-    if (candidates.empty())
-        return -1;
-    if (!NeedsProof(f.size))
-        return *std::min_element(candidates.begin(), candidates.end());  // the head was the whole content
-    return Proven(f, cls, wait);
+    return -1;
 }
 
-// Equal keys only make a candidate: the whole contents decide.
-std::int32_t SizeDecisions::Proven(MatchFile& f, SizeClass& cls, bool& wait)
+// Equal keys only make a candidate: the whole contents decide, against every readable group of
+// the bucket.
+std::int32_t SizeDecisions::Proven(MatchFile& f, SizeClass& cls, const Bucket& bucket, Stage s, bool& wait)
 {
     Proof& proof = cls.K().proof;
     if (proof.file == &f && proof.done)
         return proof.equalGroup;
+    if (proof.file == &f) {
+        wait = true;  // under way
+        return -1;
+    }
+    std::vector<std::int32_t> groups;
+    for (std::int32_t g = bucket.newest; g >= 0; g = GroupAt(g).nextInBucket[s])
+        if (!GroupAt(g).first->unreadable)
+            groups.push_back(g);
+    if (groups.empty())
+        return -1;
     wait = true;
-    if (proof.file == &f)
-        return -1;  // under way
-    proof = Proof{&f, m_candidates, false, -1};
-    std::sort(proof.groups.begin(), proof.groups.end());
+    std::sort(groups.begin(), groups.end());
     std::vector<MatchFile*> firsts;
-    firsts.reserve(proof.groups.size());
-    for (std::int32_t g : proof.groups)
+    firsts.reserve(groups.size());
+    for (std::int32_t g : groups)
         firsts.push_back(GroupAt(g).first);
+    proof = Proof{&f, std::move(groups), false, -1};
     m_work.RequestProof(f, std::move(firsts));
     return -1;
 }
@@ -163,9 +170,9 @@ void SizeDecisions::ProofDone(MatchFile& f, const ProofResult& result)
         return;
     for (std::size_t i = 0; i < result.candidateUnreadable.size(); ++i)
         if (result.candidateUnreadable[i])
-            GroupAt(proof.groups[i]).first->unreadable = true;
+            MarkUnreadable(cls, *GroupAt(proof.groups[i]).first);
     if (result.fileUnreadable)
-        f.unreadable = true;
+        MarkUnreadable(cls, f);
     proof.done = true;
     proof.equalGroup = result.equal >= 0 ? proof.groups[static_cast<std::size_t>(result.equal)] : -1;
     Advance(cls);
@@ -183,20 +190,100 @@ void SizeDecisions::StartGroup(MatchFile& f, SizeClass* cls)
     if (!cls)
         return;
     ++cls->groupCount;
-    if (f.Has(Head))
-        IndexByHead(*cls, index);
-    else if (!f.unreadable)
+    if (!f.Has(Head) && !f.unreadable)
         cls->unindexedFirsts.push_back(&f);
+    for (Stage s = Head; s != NoStage && f.Has(s); s = NextStage(s, f.size))
+        Index(*cls, index, s);
 }
 
-void SizeDecisions::IndexByHead(SizeClass& cls, std::int32_t index)
+bool SizeDecisions::IsFirst(const MatchFile& f) const
+{
+    return f.group >= 0 && m_groups[static_cast<std::size_t>(f.group)].first == &f;
+}
+
+// Enters a group into a stage's index, once its first file's key there is known.
+void SizeDecisions::Index(SizeClass& cls, std::int32_t index, Stage s)
 {
     MatchGroup& g = GroupAt(index);
-    const auto [it, added] = cls.K().groupsByHead.try_emplace(g.first->head, index);
-    if (!added) {
-        g.nextSameHead = it->second;
-        it->second = index;
+    const MatchFile& first = *g.first;
+    Bucket& bucket = cls.K().groups[s][first.Key(s)];
+    g.nextInBucket[s] = bucket.newest;
+    bucket.newest = index;
+    ++bucket.count;
+    const Stage next = NextStage(s, first.size);
+    if (next != NoStage && !first.Has(next) && !first.unreadable)
+        ++bucket.pending;
+}
+
+// A group's first file got its key at stage `s`, or turned out unreadable before it: its bucket
+// of the stage before no longer waits for it.
+void SizeDecisions::Settle(SizeClass& cls, const MatchFile& first, Stage s)
+{
+    const Stage before = PreviousStage(s, first.size);
+    if (before == NoStage || !first.Has(before))
+        return;
+    --cls.K().groups[before].find(first.Key(before))->second.pending;
+}
+
+// Asks for the next key of the groups that joined the bucket since it was last asked.
+void SizeDecisions::AskNext(Bucket& bucket, Stage s, Stage next)
+{
+    for (std::int32_t g = bucket.newest; g >= 0 && g != bucket.asked; g = GroupAt(g).nextInBucket[s])
+        Request(*GroupAt(g).first, next);
+    bucket.asked = bucket.newest;
+}
+
+// A file that cannot be read through equals nothing; as a group's first, it no longer holds up
+// the bucket waiting for its next key.
+void SizeDecisions::MarkUnreadable(SizeClass& cls, MatchFile& f)
+{
+    if (f.unreadable)
+        return;
+    if (IsFirst(f)) {
+        if (!f.Has(Head))
+            std::erase(cls.unindexedFirsts, &f);
+        Stage missing = Head;
+        while (missing != NoStage && f.Has(missing))
+            missing = NextStage(missing, f.size);
+        if (missing != NoStage)
+            Settle(cls, f, missing);
     }
+    f.unreadable = true;
+}
+
+// Too many groups share the key of stage `s` to prove a file against each: from now on their
+// whole keys pick the one to prove against. The undecided files sharing the key get their whole
+// key read ahead of their turn, like the tail.
+void SizeDecisions::Widen(SizeClass& cls, Bucket& bucket, const MatchFile& f, Stage s)
+{
+    bucket.wide = true;
+    Keyed& k = cls.K();
+    if (!k.beforeWholeKept) {
+        k.beforeWholeKept = true;
+        for (std::size_t i = cls.cursor + 1; i < cls.files.size(); ++i) {
+            MatchFile* m = cls.files[i];
+            if (m->Has(s) && !m->unreadable)
+                k.beforeWhole[m->Key(s)].push_back(m);
+        }
+    }
+    const auto it = k.beforeWhole.find(f.Key(s));
+    if (it == k.beforeWhole.end())
+        return;
+    for (MatchFile* m : it->second)
+        if (m->seq > f.seq)
+            Request(*m, Whole);
+    k.beforeWhole.erase(it);
+}
+
+// A file got the key of the stage before the whole one.
+void SizeDecisions::WholeAhead(SizeClass& cls, MatchFile& f, Stage s)
+{
+    Keyed& k = cls.K();
+    const auto it = k.groups[s].find(f.Key(s));
+    if (it != k.groups[s].end() && it->second.wide)
+        Request(f, Whole);
+    else if (k.beforeWholeKept)
+        k.beforeWhole[f.Key(s)].push_back(&f);
 }
 
 void SizeDecisions::Request(MatchFile& f, Stage s)
@@ -211,24 +298,22 @@ void SizeDecisions::KeyDone(MatchFile& f, Stage s, bool readable, const ContentD
 {
     SizeClass& cls = m_classes.find(f.size)->second;
     if (!readable) {
-        f.unreadable = true;
-    } else {
+        MarkUnreadable(cls, f);
+    } else if (!f.unreadable) {  // else a late answer for a file given up on
+        const bool first = IsFirst(f);
         f.SetKey(s, key);
         f.done |= Bit(s);
-        if (s == Head) {
-            const auto it = std::find(cls.unindexedFirsts.begin(), cls.unindexedFirsts.end(), &f);
-            if (it != cls.unindexedFirsts.end()) {
-                cls.unindexedFirsts.erase(it);
-                IndexByHead(cls, f.group);
-            }
+        if (first) {
+            if (s == Head)
+                std::erase(cls.unindexedFirsts, &f);
+            Settle(cls, f, s);
+            Index(cls, f.group, s);
         }
-        if (NextStage(s, f.size) != NoStage)
+        const Stage next = NextStage(s, f.size);
+        if (next == Tail)
             Partition(cls, f, s);
-    }
-    if (f.unreadable && s == Head) {
-        const auto it = std::find(cls.unindexedFirsts.begin(), cls.unindexedFirsts.end(), &f);
-        if (it != cls.unindexedFirsts.end())
-            cls.unindexedFirsts.erase(it);
+        else if (next == Whole)
+            WholeAhead(cls, f, s);
     }
     Advance(cls);
 }

@@ -57,6 +57,16 @@ private:
         std::uint64_t maxSeq = 0;
     };
 
+    // The groups of one size whose first files share one stage's key, chained newest first
+    // through MatchGroup::nextInBucket.
+    struct Bucket {
+        std::int32_t newest = -1;
+        std::int32_t asked = -1;   // the newest group whose first was asked for the next key
+        std::int32_t pending = 0;  // groups whose first's next key is still to come
+        std::int32_t count = 0;
+        bool wide = false;         // too many groups to prove against: their whole keys decide
+    };
+
     // The proof asked for the first undecided file of a size: the only one that can have one.
     struct Proof {
         MatchFile* file = nullptr;
@@ -67,8 +77,12 @@ private:
 
     // What a size needs once its files are hashed; most sizes never get that far.
     struct Keyed {
-        std::unordered_map<ContentDigest, std::int32_t, ContentDigestHash> groupsByHead;  // first of a chain
+        std::unordered_map<ContentDigest, Bucket, ContentDigestHash> groups[3];  // by head, tail, whole
         std::unordered_map<ContentDigest, Part, ContentDigestHash> heads;
+        // Once a bucket before the whole stage turned wide: the undecided files keyed there, by
+        // key, so that the whole keys of those sharing a wide bucket's key are read ahead too.
+        std::unordered_map<ContentDigest, std::vector<MatchFile*>, ContentDigestHash> beforeWhole;
+        bool beforeWholeKept = false;
         Proof proof;
     };
 
@@ -89,9 +103,15 @@ private:
 
     void Advance(SizeClass& cls);
     std::int32_t MatchExistingGroups(MatchFile& f, SizeClass& cls, bool& wait);
-    std::int32_t Proven(MatchFile& f, SizeClass& cls, bool& wait);
+    std::int32_t Proven(MatchFile& f, SizeClass& cls, const Bucket& bucket, Stage s, bool& wait);
     void StartGroup(MatchFile& f, SizeClass* cls);
-    void IndexByHead(SizeClass& cls, std::int32_t index);
+    bool IsFirst(const MatchFile& f) const;
+    void Index(SizeClass& cls, std::int32_t index, Stage s);
+    void Settle(SizeClass& cls, const MatchFile& first, Stage s);
+    void AskNext(Bucket& bucket, Stage s, Stage next);
+    void MarkUnreadable(SizeClass& cls, MatchFile& f);
+    void Widen(SizeClass& cls, Bucket& bucket, const MatchFile& f, Stage s);
+    void WholeAhead(SizeClass& cls, MatchFile& f, Stage s);
     void Request(MatchFile& f, Stage s);
     void Partition(SizeClass& cls, MatchFile& f, Stage s);
     MatchGroup& GroupAt(std::int32_t index) { return m_groups[static_cast<std::size_t>(index)]; }
@@ -103,7 +123,6 @@ private:
     NameStore m_names;
     std::unordered_map<std::uint64_t, SizeClass> m_classes;
     std::deque<MatchGroup> m_groups;  // by index; a deque never copies them as it grows
-    std::vector<std::int32_t> m_candidates;  // scratch for MatchExistingGroups
     std::uint64_t m_nextSeq = 0;
     std::uint64_t m_undecided = 0;
 };
