@@ -64,7 +64,11 @@ Options:
                     {"groups": [{"group", "count", "files": [{"path", "size", "modified",
                     "created"}, ...]}, ...], "summary"}
                     with groups numbered from 1, times as ISO 8601 local time with
-                    milliseconds, and the summary line the window shows under its list
+                    milliseconds, and the summary line the window shows under its list.
+                    Paths keep every byte: valid UTF-8 is written as it is, each byte
+                    that is not as the lone surrogate \udcXX (XX the byte, U+DC80 to
+                    U+DCFF), as Python's "surrogateescape" reads it: after json.loads,
+                    path.encode("utf-8", "surrogateescape") gives back the bytes
   --csv             print CSV, one line per file after a line naming the columns:
                     group,path,size,modified,created
                     the columns of the window's "Save List As..." without its marks: the
@@ -73,10 +77,13 @@ Options:
                     local time with the time zone's offset; lines end in CR LF
   -h, --help        print this text and exit
 
-Without --json or --csv, each file of a group is printed as its full path on a line of its own, with an
-empty line between groups. Folders are not followed through links or into other file systems;
-files without a dot in their name join groups but never start one; empty files are never
-reported.
+Without --json or --csv, each file of a group is printed as its full path on a line of its
+own, with an empty line between groups. The path is shown as the window shows it, safe for a
+terminal: valid UTF-8 as it is; each byte that is not, each byte of a control character or a
+line separator, and each backslash as \xHH (a real backslash reads \x5C), so no two paths
+look alike. Use --json or --csv for the exact bytes. Folders are not followed through links or
+into other file systems; files without a dot in their name join groups but never start one;
+empty files are never reported.
 
 Ctrl-C stops the scan as the window's Stop button does: the groups decided until then are
 printed. A second Ctrl-C ends the program at once. While the scan runs on a terminal, the

@@ -4,6 +4,7 @@
 #include "csvlist.h"
 #include "linuxfilesystem.h"
 #include "memorytuning.h"
+#include "pathtext.h"
 #include "rows.h"
 #include "scanner.h"
 #include "terminal.h"
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     LinuxFileSystem fs;
     for (const auto& folder : options.folders) {
         if (!fs.FolderExists(folder)) {
-            std::cerr << "twinsift-cli: no such folder: " << folder << '\n';
+            std::cerr << "twinsift-cli: no such folder: " << EscapedPathText(folder) << '\n';
             return 2;
         }
     }

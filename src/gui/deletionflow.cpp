@@ -10,6 +10,7 @@
 #include "trash.h"
 #include "reportpage.h"
 #include "resultspage.h"
+#include "rowtexts.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -105,7 +106,7 @@ void DeletionFlow::ShowProgress()
     if (current.empty())
         return;
     QLabel* label = page->DelLabel;
-    const QString text = QStringLiteral("Deleting : ") + QString::fromStdString(current);
+    const QString text = QStringLiteral("Deleting : ") + PathText(current);
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->contentsRect().width()));
 }
 
@@ -136,8 +137,7 @@ void DeletionFlow::FillReport(const DeletionReport& report)
     list->setUpdatesEnabled(false);
     list->setRowCount(0);
     for (const DeletionLine& line : report.lines)
-        reportPage->AddLine(QString::fromStdString(line.file), QString::fromLatin1(line.StatusText()),
-                            QString::fromStdString(line.Explanation()));
+        reportPage->AddLine(PathText(line.file), QString::fromLatin1(line.StatusText()), PathText(line.Explanation()));
     list->setUpdatesEnabled(true);
 
     const ReportTexts texts = ReportTextsAfterDeletion(report);

@@ -9,14 +9,6 @@
 #include <QFont>
 
 namespace twinsift {
-namespace {
-
-QString Local(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-}  // namespace
 
 DuplicatesModel::DuplicatesModel(const ResultRowList& rows, QObject* parent) : QAbstractTableModel(parent), m_rows(rows) {}
 
@@ -58,7 +50,7 @@ QString DuplicatesModel::CellText(int row, int column) const
     const bool header = r->Kind == 0;
     switch (static_cast<Columns>(column)) {
     case Columns::NameAndPath:
-        return Local(header ? r->Caption : r->FullPath);
+        return PathText(header ? r->Caption : r->FullPath);
     case Columns::FileSize:
         return header ? QStringLiteral("%1 files").arg(r->Count) : SizeText(r->FileSize);
     case Columns::Modified:

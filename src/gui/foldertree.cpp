@@ -3,6 +3,7 @@
 #include "drives.h"
 #include "filesystem.h"
 #include "pictures.h"
+#include "rowtexts.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -129,7 +130,7 @@ void DiskDirTree::LoadDrives()
     for (const FixedDrive& drive : m_drives.FixedDrives()) {
         TDirectoryInfo info{drive.name, drive.path};
         auto* node = new DirNode(Unticked, DriveImage, info);
-        node->setText(0, QString::fromStdString(info.Name));
+        node->setText(0, PathText(info.Name));
         root->addChild(node);
     }
     root->setExpanded(true);
@@ -147,7 +148,7 @@ void DiskDirTree::LoadSubFolders(DirNode* node)
     if (!node->Info() || !ListSubFolders(node->Info()->Path, list))
         return;
     for (TDirectoryInfo& info : list) {
-        const QString text = QString::fromStdString(info.Name);
+        const QString text = PathText(info.Name);
         auto* child = new DirNode(node->StateIndex(), FolderImage, std::move(info));
         child->setText(0, text);
         node->addChild(child);

@@ -335,7 +335,7 @@ void TFrm_Main::ScanTimerTimer()
     Scanning->abScanTime->setText(QString::fromStdString(
         ElapsedTimeText(ScanStartTime, ToTDateTime(QDateTime::currentDateTime()))));
     QLabel* message = Scanning->ScanMessage;
-    const QString text = QString::fromStdString(m_control.Message());
+    const QString text = PathText(m_control.Message());
     const int room = message->contentsRect().width() - 2 * message->indent();
     message->setText(message->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
 }

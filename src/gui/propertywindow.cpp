@@ -5,7 +5,6 @@
 #include "rowtexts.h"
 #include "windowlook.h"
 
-#include <QByteArray>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -23,20 +22,6 @@ const QColor kHeading(32, 121, 168);
 QString TimeText(const FileTime& time)
 {
     return DateText(InstantOf(time));
-}
-
-// Length of the UTF-8 sequence a lead byte announces; 0 for a byte that leads none.
-int SequenceLength(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    if ((lead & 0xF8) == 0xF0)
-        return 4;
-    return 0;
 }
 
 // A long path breaks anywhere, not only at blanks, so every character of it stays in sight.
@@ -73,25 +58,6 @@ protected:
 
 }  // namespace
 
-QString EscapedPathText(const std::string& path)
-{
-    QString text;
-    for (std::size_t i = 0; i < path.size();) {
-        const int length = SequenceLength(static_cast<unsigned char>(path[i]));
-        const QByteArray sequence = QByteArray::fromRawData(path.data() + i, length > 0 ? length : 1);
-        const auto lead = static_cast<unsigned char>(path[i]);
-        const bool control = lead < 0x20 || lead == 0x7F;  // a line break in a name is not a wrap
-        if (!control && length > 0 && i + static_cast<std::size_t>(length) <= path.size() && sequence.isValidUtf8()) {
-            text += QString::fromUtf8(sequence);
-            i += static_cast<std::size_t>(length);
-        } else {
-            text += QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-            ++i;
-        }
-    }
-    return text;
-}
-
 QString PermissionText(std::uint32_t p)
 {
     const auto bit = [p](std::uint32_t mask, char set) { return (p & mask) ? set : '-'; };
@@ -109,7 +75,7 @@ QString PermissionText(std::uint32_t p)
 std::vector<PropertyLine> FilePropertyLines(const std::string& path, const std::optional<FileSystem::Details>& details,
                                             const std::vector<FixedDrive>& drives)
 {
-    std::vector<PropertyLine> lines{{QStringLiteral("Name and Path"), EscapedPathText(path)}};
+    std::vector<PropertyLine> lines{{QStringLiteral("Name and Path"), PathText(path)}};
     if (!details) {
         lines.push_back({QStringLiteral("Status"), QStringLiteral("The file is no longer there or cannot be read.")});
         return lines;
@@ -127,7 +93,7 @@ std::vector<PropertyLine> FilePropertyLines(const std::string& path, const std::
                                                                               QString::fromStdString(details->group))});
     lines.push_back({QStringLiteral("Permissions"), PermissionText(details->permissions)});
     lines.push_back({QStringLiteral("Hard links"), QString::number(details->links)});
-    lines.push_back({QStringLiteral("Drive"), drive ? EscapedPathText(drive->name) : QStringLiteral("not on a listed drive")});
+    lines.push_back({QStringLiteral("Drive"), drive ? PathText(drive->name) : QStringLiteral("not on a listed drive")});
     return lines;
 }
 

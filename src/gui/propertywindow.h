@@ -26,10 +26,6 @@ struct PropertyLine {
 std::vector<PropertyLine> FilePropertyLines(const std::string& path, const std::optional<FileSystem::Details>& details,
                                             const std::vector<FixedDrive>& drives);
 
-// A path for the eye: valid UTF-8 as it is, every other byte and every control character as
-// \xHH (as the list shows bytes that are not UTF-8).
-QString EscapedPathText(const std::string& path);
-
 // "rw-r--r-- (0644)", with the set-id and sticky bits where ls shows them.
 QString PermissionText(std::uint32_t permissions);
 

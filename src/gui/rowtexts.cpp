@@ -1,6 +1,7 @@
 #include "rowtexts.h"
 
 #include "datetime.h"
+#include "pathtext.h"
 
 namespace twinsift {
 namespace {
@@ -9,6 +10,11 @@ const QDate kEpoch(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;
 
 }  // namespace
+
+QString PathText(std::string_view path)
+{
+    return QString::fromStdString(EscapedPathText(path));
+}
 
 QString SizeText(std::uint64_t fileSize)
 {

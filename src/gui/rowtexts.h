@@ -7,8 +7,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <string_view>
 
 namespace twinsift {
+
+// A file's name or path as every window shows it: see EscapedPathText. Never turned back into a
+// path; the rows keep the bytes for that.
+QString PathText(std::string_view path);
 
 // "%dKB" with the size in kilobytes rounded half to even, or "%dB" below half a kilobyte.
 QString SizeText(std::uint64_t fileSize);

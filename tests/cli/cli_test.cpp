@@ -1,6 +1,7 @@
 #include "clioptions.h"
 #include "clioutput.h"
 #include "csvreader.h"
+#include "pathtext.h"
 #include "tempdir.h"
 
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <utime.h>
 
 namespace twinsift::cli {
@@ -49,11 +51,11 @@ TEST(CliOptions, WrongArgumentsAreRefusedWithAReason)
     }
 }
 
-TEST(CliOutput, JsonStringsEscapeAndReplaceBrokenUtf8)
+TEST(CliOutput, JsonStringsEscapeAndKeepBytesThatAreNotUtf8)
 {
     EXPECT_EQ(JsonString("a\"b\\c\n"), "\"a\\\"b\\\\c\\u000a\"");
     EXPECT_EQ(JsonString("caf\xC3\xA9"), "\"caf\xC3\xA9\"");
-    EXPECT_EQ(JsonString("bad\xFF."), "\"bad\xEF\xBF\xBD.\"");
+    EXPECT_EQ(JsonString("bad\xFF.\xC3"), "\"bad\\udcff.\\udcc3\"");
 }
 
 struct CliRun {
@@ -183,6 +185,76 @@ TEST(CliProgram, CsvKeepsEveryNameWhole)
         EXPECT_EQ(records[i + 1][2], "10");
     }
     EXPECT_EQ(records[1][3], "2023-11-14T22:11:40.000+00:00");
+}
+
+// The JSON string starting at text[at] (its opening quote) as bytes: U+DC80 to U+DCFF stand for
+// one byte each, as Python's "surrogateescape" takes them; other escapes as JSON has them.
+std::string DecodeJsonString(const std::string& text, std::size_t at)
+{
+    std::string bytes;
+    const auto utf8 = [&bytes](std::uint32_t cp) {
+        if (cp < 0x80) {
+            bytes += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            bytes += static_cast<char>(0xC0 | (cp >> 6));
+            bytes += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xE0 | (cp >> 12));
+            bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    };
+    for (std::size_t i = at + 1; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] != '\\') {
+            bytes += text[i];
+            continue;
+        }
+        const char e = text[++i];
+        if (e == 'u') {
+            const auto cp = static_cast<std::uint32_t>(std::stoul(text.substr(i + 1, 4), nullptr, 16));
+            i += 4;
+            if (cp >= 0xDC80 && cp <= 0xDCFF)
+                bytes += static_cast<char>(cp - 0xDC00);
+            else
+                utf8(cp);  // no pair of surrogates is ever written for a path
+        } else {
+            const std::string from = "bfnrt", to = "\b\f\n\r\t";
+            const auto k = from.find(e);
+            bytes += k == std::string::npos ? e : to[k];
+        }
+    }
+    return bytes;
+}
+
+// Names that differ in one byte that is not UTF-8, and one that spells such a byte in ASCII.
+TEST(CliProgram, JsonGivesBackTheBytesOfEveryPathAndTextKeepsThemApart)
+{
+    testing::TempDir dir;
+    const std::string names[] = {"caf\xE9.txt", "caf\xE8.txt", "caf\\xE9.txt", "caf\xC3\xA9.txt",
+                                 "two\nlines.txt", "\xED\xA0\x80.txt"};
+    std::set<std::string> written;
+    for (const std::string& name : names)
+        written.insert(dir.Write(name, "same bytes"));
+
+    const CliRun json = RunCli("--json " + dir.Path());
+    EXPECT_EQ(json.status, 0);
+    std::set<std::string> decoded;
+    const std::string key = "{\"path\": ";
+    for (auto at = json.out.find(key); at != std::string::npos; at = json.out.find(key, at + 1))
+        decoded.insert(DecodeJsonString(json.out, at + key.size()));
+    EXPECT_EQ(decoded, written) << json.out;
+    EXPECT_NE(json.out.find("/caf\\udce9.txt\""), std::string::npos) << json.out;
+
+    const CliRun text = RunCli(dir.Path());
+    EXPECT_EQ(text.status, 0);
+    std::set<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.insert(text.out.substr(start, end - start));
+    const std::string folder = EscapedPathText(dir.Path()) + "/";
+    EXPECT_EQ(lines, (std::set<std::string>{folder + "caf\\xE9.txt", folder + "caf\\xE8.txt", folder + "caf\\x5CxE9.txt",
+                                            folder + "caf\xC3\xA9.txt", folder + "two\\x0Alines.txt",
+                                            folder + "\\xED\\xA0\\x80.txt"}))
+        << text.out;
 }
 
 }  // namespace

@@ -222,7 +222,6 @@ private slots:
                      {01777, "rwxrwxrwt (1777)"}, {0, "--------- (0000)"}};
         for (const auto& m : modes)
             QCOMPARE(PermissionText(m.mode), QString::fromLatin1(m.text));
-        QCOMPARE(EscapedPathText("/x/caf\xE9/\xC3\xA9\xFF\t"), QStringLiteral("/x/caf\\xE9/\u00E9\\xFF\\x09"));
         const auto gone = FilePropertyLines("/nowhere/x", std::nullopt, {});
         QCOMPARE(gone.size(), std::size_t(2));
     }

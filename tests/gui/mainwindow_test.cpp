@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <map>
 
 using namespace twinsift;
 using namespace twinsift::testing;
@@ -172,6 +173,43 @@ private slots:
         QCOMPARE(FirstDrive(w)->StateIndex(), 1);
         QCOMPARE(FirstDrive(w)->childCount(), 0);
         QCOMPARE(w.Criteria->tvDiskDir->Root()->StateIndex(), 1);
+    }
+
+    // Names that differ in one byte that is not UTF-8, and one that spells that byte in ASCII:
+    // three rows that read differently, each opening its own folder.
+    void namesThatAreNotUtf8KeepTheirBytes()
+    {
+        FakePlatform& p = *m_platform;
+        const std::string e9 = p.root.Write("drive/d\xE9/caf\xE9.txt", "same content");
+        const std::string e8 = p.root.Write("drive/d\xE8/caf\xE8.txt", "same content");
+        const std::string ascii = p.root.Write("drive/d\xE9/caf\\xE9.txt", "same content");
+        TFrm_Main& w = *m_window;
+        QSignalSpy ended(&w, &TFrm_Main::ScanEnded);
+        Tick(w.Criteria->tvDiskDir, FirstDrive(w));
+        QTest::mouseClick(w.ScanNowButton, Qt::LeftButton);
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(w.Results->Model->rowCount(), 4);
+
+        const QString drive = QString::fromStdString(p.Drive());
+        const std::map<QString, std::string> expected = {{drive + "d\\xE9/caf\\xE9.txt", e9},
+                                                         {drive + "d\\xE8/caf\\xE8.txt", e8},
+                                                         {drive + "d\\xE9/caf\\x5CxE9.txt", ascii}};
+        std::map<QString, std::string> shown;
+        for (int row = 1; row < 4; ++row)
+            shown[Cell(w, row, 0)] = w.ResultRows[row].FullPath;
+        QVERIFY(shown == expected);
+
+        DuplicatesListView* view = w.Results->DuplicatesListView;
+        for (int row = 1; row < 4; ++row) {
+            m_platform->desktop.Clear();
+            const QPoint point = view->visualRect(w.Results->Model->index(row, 1)).center();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, point);
+            const std::string path = expected.at(Cell(w, row, 0));
+            const std::vector<RecordingDesktop::Request> opened = {
+                {RecordingDesktop::Request::Path, path.substr(0, path.rfind('/') + 1)}};
+            QVERIFY(m_platform->desktop.Requests() == opened);
+        }
     }
 
     void scanWithoutDuplicatesEndsOnReportAndFinishReturns()
