@@ -11,6 +11,8 @@
 # the CPU time, the peak memory and the disk reads of each tool, each tool's wall time over the
 # fastest, our figures against the best peer's, and whether every tool found the same duplicate
 # files. A peer that needs more than 10 minutes on a corpus is left out there.
+# stop: Ctrl-C sent to twinsift-cli at several moments of a warm scan of the system and small
+# corpora: how long the scan takes to end after it, and how many groups it keeps.
 # Corpora live in $TWINSIFT_BENCH_DIR (default /tmp/twinsift-bench) and are made once.
 #   BENCH_RUNS     timed runs per tool (default 3)
 #   BENCH_CORPORA  corpora to run, e.g. "media tail16k" (default: all)
@@ -191,8 +193,20 @@ bench_rows() {
   "$build_dir/bench/rows_bench"
 }
 
+bench_stop() {
+  build_cli
+  mkdir -p "$bench_dir"
+  python3 "$root/bench/makecorpus.py" "$bench_dir" system small
+  echo
+  echo "== stop"
+  for corpus in system small; do
+    find "$bench_dir/$corpus" -type f -print0 | xargs -0 cat >/dev/null
+    python3 "$root/bench/stoplatency.py" "$cli" "$bench_dir/$corpus" 0.1 0.3 1 2 4 6 8
+  done
+}
+
 # Every benchmark is a function bench_<name>; add new ones to this list.
-benchmarks=(rows scan)
+benchmarks=(rows scan stop)
 
 selected=("$@")
 ((${#selected[@]})) || selected=("${benchmarks[@]}")
