@@ -40,7 +40,7 @@ ScanGroupList BuildGroups(std::deque<MatchGroup>& groups, std::deque<MatchFile>&
         group.Items.reserve(static_cast<std::size_t>(g->count));
         for (const MatchFile* f = g->first; f; f = f->nextInGroup)
             group.Items.push_back(TScanResultBye{
-                f->name, f->folder->path, f->size, InstantOf(f->Modified()), InstantOf(f->Created()),
+                f->name, f->folder->Path(), f->size, InstantOf(f->Modified()), InstantOf(f->Created()),
                 FileStamp{f->folder->device, f->inode, f->size, PackedNanoseconds(f->Modified()), f->changed}});
         const TScanResultBye& first = group.Items.front();
         group.FileName = first.FileName;

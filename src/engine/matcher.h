@@ -11,13 +11,18 @@
 
 namespace twinsift {
 
-// A folder the walk listed.
+// A folder the walk listed. Its full path is its parent's followed by its name, so a deep tree
+// keeps every name once instead of a path per folder.
 struct WalkedFolder {
-    std::string path;                      // full path, ending in '/'
+    const WalkedFolder* parent = nullptr;  // none for a folder the scan was given
+    std::string name;                      // ending in '/'; the whole path of a folder given
     std::unique_ptr<FolderHandle> handle;  // kept open for reading its files, when the file system can
     // Its files are on this device too: the walk never enters another mount, and a file that is
     // a mount point of its own could not be moved to a trash anyway.
     std::uint64_t device = 0;
+
+    // The full path, ending in '/'.
+    std::string Path() const;
 };
 
 // A file as the walk offers it to the matcher, in the walk's order.

@@ -4,14 +4,53 @@
 #include "matcher.h"
 #include "walkrules.h"
 
+#include <algorithm>
 #include <deque>
+#include <optional>
 #include <unordered_set>
+#include <vector>
 
 namespace twinsift {
+namespace {
 
-// The walk: depth-first, in listing order, one open folder per level (so depth is limited by
-// nothing but memory). Every entry is offered to the matcher in the walk's order; a folder's own
-// entry comes after everything below it, which is what makes a stopped scan a prefix of it.
+// Whether `path` lower-cased (A to Z only) is `lower`, without copying a path that may be long.
+bool EqualsAsciiLower(std::string_view path, std::string_view lower)
+{
+    if (path.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i] >= 'A' && path[i] <= 'Z' ? static_cast<char>(path[i] - 'A' + 'a') : path[i];
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+// Folders listed at once with their descriptors open; the folders above them let theirs go until
+// the walk comes back, so a chain of any depth needs no more descriptors than this.
+constexpr std::size_t kOpenLevels = 256;
+
+}  // namespace
+
+std::string WalkedFolder::Path() const
+{
+    std::vector<const WalkedFolder*> chain;
+    std::size_t length = 0;
+    for (const WalkedFolder* f = this; f; f = f->parent) {
+        chain.push_back(f);
+        length += f->name.size();
+    }
+    std::string path;
+    path.reserve(length);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path += (*it)->name;
+    return path;
+}
+
+// The walk: depth-first, in listing order, with a stack of its own for the open folders (so depth
+// is limited by nothing but memory, which grows with it linearly). Every entry is offered to the
+// matcher in the walk's order; a folder's own entry comes after everything below it, which is
+// what makes a stopped scan a prefix of it.
 class Scanner::Impl {
 public:
     Impl(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control)
@@ -36,7 +75,10 @@ public:
             return;
         if (status)
             m_seen.insert(status->id);
-        Walk(*dir, p, status ? status->id.device : 0);
+        m_path = p;
+        m_shown = 0;
+        Enter(std::move(dir), nullptr, p, status ? status->id.device : 0, std::nullopt);
+        Walk();
     }
 
     ScanGroupList Finish(GroupSelection selection)
@@ -48,63 +90,109 @@ public:
 private:
     static constexpr std::size_t kBatch = 256;  // files handed to the matcher at a time, at most
 
-    void Walk(Directory& dir, const std::string& p, std::uint64_t device)
+    // A folder being listed.
+    struct Level {
+        std::unique_ptr<Directory> dir;
+        const WalkedFolder* folder = nullptr;
+        std::optional<DirEntry> ownEntry;  // its entry in the folder above, offered once it is done
+    };
+
+    void Walk()
     {
-        m_folders.push_back(WalkedFolder{p, dir.KeepOpen(), device});
-        const WalkedFolder* folder = &m_folders.back();
-        WalkEntries(dir, *folder);
-        // The folder's files go to the matcher once it is listed, so the counters keep moving.
-        m_matcher.Offer(m_batch);
+        while (!m_levels.empty()) {
+            if (m_control.StopRequested()) {
+                // Nothing more of any level is offered, the entries of the folders open included.
+                m_levels.clear();
+                return;
+            }
+            if (auto entry = m_levels.back().dir->Next())
+                Visit(std::move(*entry));
+            else
+                Leave();
+        }
     }
 
-    void WalkEntries(Directory& dir, const WalkedFolder& folder)
+    void Visit(DirEntry entry)
     {
-        const std::string& p = folder.path;
-        std::string full;
-        while (auto entry = dir.Next()) {
-            if (m_control.StopRequested())
-                return;
-            // A hard link met before, or a folder walked before, is passed over: no file is grouped
-            // with itself. A file of one name can only be met again through a folder met again.
-            // Only folders walked count as met: a drive mounted here is passed over by this walk
-            // and walked in its own turn when it is ticked.
-            const bool isFolder = (entry->attributes & Attr::Directory) != 0;
-            if (isFolder ? m_seen.contains(entry->id) : entry->links != 1 && !m_seen.insert(entry->id).second)
-                continue;
-            const std::string& n = entry->name;
-            if (IsPlainEntryWord(entry->attributes)) {
-                full.assign(p).append(n);
-                m_control.SetMessage(full);
-                if (n != "." && n != ".." && IsWalkableFolderWord(entry->attributes) &&
-                    AsciiLower(full) != m_systemFolder) {
-                    full.push_back('/');
-                    if (auto sub = m_fs.OpenDirectory(&dir, n, full)) {
-                        m_seen.insert(entry->id);
-                        Walk(*sub, full, entry->id.device);
-                    }
-                    // A stop inside the subtree ends this level too, before the folder's own
-                    // entry is offered.
-                    if (m_control.StopRequested())
-                        return;
+        // A hard link met before, or a folder walked before, is passed over: no file is grouped
+        // with itself. A file of one name can only be met again through a folder met again. Only
+        // folders walked count as met: a drive mounted here is passed over by this walk and
+        // walked in its own turn when it is ticked.
+        const bool isFolder = (entry.attributes & Attr::Directory) != 0;
+        if (isFolder ? m_seen.contains(entry.id) : entry.links != 1 && !m_seen.insert(entry.id).second)
+            return;
+        const std::string& n = entry.name;
+        if (IsPlainEntryWord(entry.attributes)) {
+            const std::size_t folderLength = m_path.size();
+            m_path.append(n);
+            // The message shares its start with the last one: only the rest is copied, so the
+            // entries of a deep folder do not copy its long path one by one.
+            m_control.SetMessage(m_path, m_shown);
+            m_shown = m_path.size();
+            if (n != "." && n != ".." && IsWalkableFolderWord(entry.attributes) &&
+                !EqualsAsciiLower(m_path, m_systemFolder)) {
+                m_path.push_back('/');
+                if (auto sub = m_fs.OpenDirectory(m_levels.back().dir.get(), n, m_path)) {
+                    m_seen.insert(entry.id);
+                    std::string name = n + '/';
+                    const std::uint64_t device = entry.id.device;
+                    Enter(std::move(sub), m_levels.back().folder, std::move(name), device, std::move(entry));
+                    return;  // its entry is offered when the walk comes back from it
                 }
             }
-            OfferedFile offered;
-            offered.mayStart = MayStartGroup(m_criteria, n, entry->attributes, entry->size);
-            offered.comparable =
-                entry->size != 0 && PassesCategory(m_criteria, n) && PassesThreshold(m_criteria, entry->size);
-            if (!offered.mayStart && !offered.comparable)
-                continue;  // it could neither start a group nor stay in one: nothing to decide
-            offered.folder = &folder;
-            offered.name = std::move(entry->name);
-            offered.size = entry->size;
-            offered.modified = entry->modified;
-            offered.created = entry->created;
-            offered.changed = entry->changed;
-            offered.inode = entry->id.inode;
-            m_batch.push_back(std::move(offered));
-            if (m_batch.size() >= kBatch)
-                m_matcher.Offer(m_batch);
+            CutPath(folderLength);
         }
+        Offer(std::move(entry), *m_levels.back().folder);
+    }
+
+    void Enter(std::unique_ptr<Directory> dir, const WalkedFolder* parent, std::string name, std::uint64_t device,
+               std::optional<DirEntry> ownEntry)
+    {
+        m_folders.push_back(WalkedFolder{parent, std::move(name), dir->KeepOpen(), device});
+        m_levels.push_back(Level{std::move(dir), &m_folders.back(), std::move(ownEntry)});
+        if (m_levels.size() > kOpenLevels)
+            m_levels[m_levels.size() - kOpenLevels - 1].dir->Park();
+    }
+
+    void Leave()
+    {
+        Level done = std::move(m_levels.back());
+        m_levels.pop_back();
+        // The folder's files go to the matcher once it is listed, so the counters keep moving.
+        m_matcher.Offer(m_batch);
+        if (m_levels.empty())
+            return;
+        Level& parent = m_levels.back();
+        parent.dir->Resume(*done.dir);
+        CutPath(m_path.size() - done.folder->name.size());
+        if (done.ownEntry)
+            Offer(std::move(*done.ownEntry), *parent.folder);
+    }
+
+    void CutPath(std::size_t length)
+    {
+        m_path.resize(length);
+        m_shown = std::min(m_shown, length);
+    }
+
+    void Offer(DirEntry entry, const WalkedFolder& folder)
+    {
+        OfferedFile offered;
+        offered.mayStart = MayStartGroup(m_criteria, entry.name, entry.attributes, entry.size);
+        offered.comparable = entry.size != 0 && PassesCategory(m_criteria, entry.name) &&
+                             PassesThreshold(m_criteria, entry.size);
+        if (!offered.mayStart && !offered.comparable)
+            return;  // it could neither start a group nor stay in one: nothing to decide
+        offered.folder = &folder;
+        offered.name = std::move(entry.name);
+        offered.size = entry.size;
+        offered.modified = entry.modified;
+        offered.created = entry.created;
+        offered.changed = entry.changed;
+        offered.inode = entry.id.inode;
+        m_batch.push_back(std::move(offered));
+        if (m_batch.size() >= kBatch)
+            m_matcher.Offer(m_batch);
     }
 
     FileSystem& m_fs;
@@ -113,6 +201,9 @@ private:
     const std::string m_systemFolder;
     std::unordered_set<FileId, FileIdHash> m_seen;  // folders walked and files of several names met
     std::deque<WalkedFolder> m_folders;  // every folder walked; offered files point into it
+    std::vector<Level> m_levels;         // the open folders, the deepest last
+    std::string m_path;                  // the deepest open folder's full path
+    std::size_t m_shown = 0;             // how much of it starts the message the walk last set
     std::vector<OfferedFile> m_batch;    // offered files not yet handed to the matcher
     ContentMatcher m_matcher;
 };

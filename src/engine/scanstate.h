@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -43,11 +44,13 @@ public:
         return m_message;
     }
     // Called for every entry of a walk: the text is copied into storage kept from the last
-    // call, so it allocates only when a longer path comes.
-    void SetMessage(std::string_view text)
+    // call, so it allocates only when a longer path comes. The caller may promise that the
+    // first `kept` bytes are those of the last message; only the rest is copied then.
+    void SetMessage(std::string_view text, std::size_t kept = 0)
     {
         std::lock_guard lock(m_messageMutex);
-        m_message.assign(text);
+        kept = std::min({kept, text.size(), m_message.size()});
+        m_message.replace(kept, std::string::npos, text.substr(kept));
     }
 
 private:

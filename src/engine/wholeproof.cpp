@@ -80,7 +80,8 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
 
 std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file)
 {
-    auto reader = fs.OpenFileIn(file.folder->handle.get(), file.folder->path, file.name);
+    auto reader = fs.OpenFileIn(file.folder->handle.get(), file.folder->handle ? std::string() : file.folder->Path(),
+                                file.name);
     if (reader && reader->SizeWhenOpened() != file.size)
         return nullptr;
     return reader;

@@ -1,6 +1,7 @@
 #include "drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -127,7 +128,7 @@ private:
             if (d->d_name[0] == '.')
                 continue;
             struct stat st {};
-            if (::stat((folder + d->d_name).c_str(), &st) == 0 && S_ISBLK(st.st_mode))
+            if (::fstatat(::dirfd(dir), d->d_name, &st, AT_NO_AUTOMOUNT) == 0 && S_ISBLK(st.st_mode))
                 m_labels[{::major(st.st_rdev), ::minor(st.st_rdev)}] = UnescapeHex(d->d_name);
         }
         ::closedir(dir);

@@ -29,6 +29,12 @@ public:
     // Keeps the folder open for FileSystem::OpenFileIn after this listing is gone; nothing when
     // the file system keeps no handles, or already keeps as many as it can afford.
     virtual std::unique_ptr<FolderHandle> KeepOpen() { return nullptr; }
+    // A deep walk parks the folders far above the one it lists: a parked listing lets its
+    // descriptor go (the entries still to come are read first) and is resumed through `child`,
+    // a folder opened in it, when the walk comes back. A folder opened in a parked listing that
+    // could not be resumed is reached by its full path.
+    virtual void Park() {}
+    virtual void Resume(const Directory& /*child*/) {}
 };
 
 // A file open for reading.

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace twinsift {
 namespace {
@@ -112,19 +113,45 @@ private:
 // costs one statx when it is handed out.
 class LinuxDirectory final : public Directory {
 public:
-    LinuxDirectory(Fd fd, std::uint64_t device, TrashPlaces trash, std::shared_ptr<std::atomic<int>> kept,
-                   int keepLimit)
-        : m_fd(std::make_shared<const Fd>(std::move(fd))), m_device(device), m_trash(trash), m_kept(std::move(kept)),
+    LinuxDirectory(Fd fd, std::uint64_t device, std::uint64_t inode, TrashPlaces trash,
+                   std::shared_ptr<std::atomic<int>> kept, int keepLimit)
+        : m_fd(std::make_shared<const Fd>(std::move(fd))), m_device(device), m_inode(inode), m_trash(trash),
+          m_kept(std::move(kept)),
           m_keepLimit(keepLimit)
     {
         ReadNames();
     }
 
-    int fd() const { return m_fd->get(); }
+    int fd() const { return m_fd ? m_fd->get() : -1; }
     const std::optional<FileId>& homeTrash() const { return m_trash.homeTrash; }
+
+    void Park() override
+    {
+        // A handle kept for the folder's files holds the descriptor anyway: nothing to save.
+        if (!m_fd || m_fd.use_count() > 1)
+            return;
+        while (auto entry = Describe())
+            m_ahead.push_back(std::move(*entry));
+        m_fd.reset();
+    }
+
+    void Resume(const Directory& child) override
+    {
+        const auto* below = dynamic_cast<const LinuxDirectory*>(&child);
+        if (m_fd || !below || below->fd() < 0)
+            return;
+        Fd up(::openat(below->fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct statx sx {};
+        // Only the very folder that was parked: one moved meanwhile is reached by its path.
+        if (up && ::statx(up.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_INO, &sx) == 0 &&
+            DeviceOf(sx) == m_device && sx.stx_ino == m_inode)
+            m_fd = std::make_shared<const Fd>(std::move(up));
+    }
 
     std::unique_ptr<FolderHandle> KeepOpen() override
     {
+        if (!m_fd)
+            return nullptr;
         if (m_kept->fetch_add(1, std::memory_order_relaxed) >= m_keepLimit) {
             m_kept->fetch_sub(1, std::memory_order_relaxed);
             return nullptr;
@@ -133,6 +160,14 @@ public:
     }
 
     std::optional<DirEntry> Next() override
+    {
+        if (m_nextAhead < m_ahead.size())
+            return std::move(m_ahead[m_nextAhead++]);
+        return m_fd ? Describe() : std::nullopt;
+    }
+
+private:
+    std::optional<DirEntry> Describe()
     {
         while (m_next < m_names.size()) {
             const char* name = m_names.data() + m_next;
@@ -143,7 +178,6 @@ public:
         return std::nullopt;
     }
 
-private:
     void ReadNames()
     {
         alignas(8) char buffer[64 * 1024];
@@ -202,8 +236,11 @@ private:
         return e;
     }
 
-    std::shared_ptr<const Fd> m_fd;
+    std::shared_ptr<const Fd> m_fd;  // none while parked
+    std::vector<DirEntry> m_ahead;   // entries read before parking, from m_nextAhead on still to come
+    std::size_t m_nextAhead = 0;
     std::uint64_t m_device;
+    std::uint64_t m_inode;
     TrashPlaces m_trash;
     std::shared_ptr<std::atomic<int>> m_kept;
     int m_keepLimit;
@@ -296,7 +333,8 @@ std::unique_ptr<Directory> LinuxFileSystem::OpenDirectory(const Directory* paren
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     Fd fd;
     TrashPlaces trash;
-    if (const auto* linuxParent = dynamic_cast<const LinuxDirectory*>(parent)) {
+    const auto* linuxParent = dynamic_cast<const LinuxDirectory*>(parent);
+    if (linuxParent && linuxParent->fd() >= 0) {
         const std::string component(name);
         fd = Fd(::openat(linuxParent->fd(), component.c_str(), flags | O_NOFOLLOW));
         trash.homeTrash = linuxParent->homeTrash();
@@ -313,7 +351,8 @@ std::unique_ptr<Directory> LinuxFileSystem::OpenDirectory(const Directory* paren
     if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_INO, &sx) != 0)
         return nullptr;
     trash.mountTop = IsMountTop(fd.get(), sx);
-    return std::make_unique<LinuxDirectory>(std::move(fd), DeviceOf(sx), trash, m_keptFolders, m_keepLimit);
+    return std::make_unique<LinuxDirectory>(std::move(fd), DeviceOf(sx), sx.stx_ino, trash, m_keptFolders,
+                                            m_keepLimit);
 }
 
 std::unique_ptr<FileReader> LinuxFileSystem::OpenFile(const std::string& path)

@@ -97,17 +97,36 @@ TEST(RealTree, UnreadableFilesJoinNoGroup)
     EXPECT_TRUE(PathsOf(RunScan(fs, {}, {dir.Path()}).groups).empty());
 }
 
+// A memory file system mounted on a folder while the test runs, where the test may mount one.
+class TmpfsMount {
+public:
+    explicit TmpfsMount(std::string folder) : m_folder(std::move(folder))
+    {
+        m_mounted = ::mount("tmpfs", m_folder.c_str(), "tmpfs", 0, "size=4m") == 0;
+    }
+    ~TmpfsMount()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    explicit operator bool() const { return m_mounted; }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
 TEST(RealTree, AMountedDriveIsLeftByItsParentsWalkAndWalkedInItsOwnTurn)
 {
     testing::TempDir dir;
     const std::string outer = dir.Write("outer.dat", "mounted twins");
     const std::string mnt = dir.MakeDir("mnt");
-    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0)
+    const TmpfsMount mounted(mnt);
+    if (!mounted)
         GTEST_SKIP() << "mounting is not permitted here: " << std::strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mnt};
     const std::string inner = mnt + "/inner.dat";
     testing::WriteFile(inner, "mounted twins");
 
@@ -124,56 +143,89 @@ TEST(RealTree, AMountedDriveIsLeftByItsParentsWalkAndWalkedInItsOwnTurn)
     EXPECT_EQ(PathsOf(RunScan(fs, {}, {dir.Path(), mnt}).groups), (PathGroups{{outer, inner}}));
 }
 
-// Builds `depth` nested folders "d" under `root` through open handles (the full path is far
-// past what one system call takes), with `name` holding `content` at the bottom.
-void BuildDeepTree(const std::string& root, int depth, const std::string& name, const std::string& content)
-{
-    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    for (int i = 0; i < depth; ++i) {
-        ASSERT_EQ(::mkdirat(fd, "d", 0700), 0);
-        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        ASSERT_GE(next, 0);
-        fd = next;
+// A chain of `depth` folders "d" below `top`, made and removed through open handles (its full
+// path is far past what one system call takes) and one level at a time, so that neither the
+// stack nor the descriptors grow with its depth. The files written at the bottom go with it.
+class FolderChain {
+public:
+    FolderChain(const std::string& top, int depth) : m_bottom(::open(top.c_str(), O_RDONLY | O_DIRECTORY))
+    {
+        for (; m_bottom >= 0 && m_depth < depth && ::mkdirat(m_bottom, "d", 0700) == 0; ++m_depth) {
+            const int next = ::openat(m_bottom, "d", O_RDONLY | O_DIRECTORY);
+            if (next < 0)
+                break;  // the empty "d" goes with the test's folder
+            ::close(m_bottom);
+            m_bottom = next;
+        }
+        m_made = m_depth == depth;
     }
-    const int file = ::openat(fd, name.c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_GE(file, 0);
-    ASSERT_EQ(::write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-    ::close(file);
-    ::close(fd);
-}
 
-void RemoveDeepTree(int parentFd, const char* name)
-{
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (fd < 0) {
-        ::unlinkat(parentFd, name, 0);
-        return;
+    ~FolderChain()
+    {
+        for (const std::string& name : m_files)
+            ::unlinkat(m_bottom, name.c_str(), 0);
+        for (int fd = m_bottom; fd >= 0; m_depth--) {
+            const int up = m_depth > 0 ? ::openat(fd, "..", O_RDONLY | O_DIRECTORY) : -1;
+            ::close(fd);
+            fd = up;
+            if (fd >= 0)
+                ::unlinkat(fd, "d", AT_REMOVEDIR);
+        }
     }
-    // Only "d" and the one file live in each level.
-    RemoveDeepTree(fd, "d");
-    ::unlinkat(fd, "deep.dat", 0);
-    ::close(fd);
-    ::unlinkat(parentFd, name, AT_REMOVEDIR);
-}
+    FolderChain(const FolderChain&) = delete;
+    FolderChain& operator=(const FolderChain&) = delete;
 
-TEST(RealTree, TwoThousandLevelsDeep)
+    bool Made() const { return m_made; }
+
+    void WriteAtBottom(const std::string& name, const std::string& content)
+    {
+        const int file = ::openat(m_bottom, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(file, 0);
+        m_files.push_back(name);
+        EXPECT_EQ(::write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+        ::close(file);
+    }
+
+private:
+    int m_bottom;
+    int m_depth = 0;
+    bool m_made = false;
+    std::vector<std::string> m_files;
+};
+
+// Deeper than the descriptors a process may hold and than any stack a recursive walk would have.
+// The chain goes on a memory file system of the test's own where it may mount one: a disk that
+// discards each freed block as it goes (mounted with "discard") takes minutes to remove a
+// hundred thousand folders, and nothing in the walk depends on the disk.
+TEST(RealTree, AHundredThousandLevelsDeep)
 {
+    constexpr int kDepth = 100'000;
     testing::TempDir dir;
-    dir.Write("top.dat", "deep twins");
-    BuildDeepTree(dir.Path(), 2000, "deep.dat", "deep twins");
-    LinuxFileSystem fs;
-    const auto groups = PathsOf(RunScan(fs, {}, {dir.Path()}).groups);
-    std::string deepFolder = dir.Path() + "/";
-    for (int i = 0; i < 2000; ++i)
-        deepFolder += "d/";
-    ASSERT_EQ(groups.size(), 1u);
-    ASSERT_EQ(groups[0].size(), 2u);
-    EXPECT_TRUE(groups[0][0] == deepFolder + "deep.dat" || groups[0][1] == deepFolder + "deep.dat");
-    const int root = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
-    RemoveDeepTree(root, "d");
-    ::close(root);
+    const std::string top = dir.MakeDir("top");
+    const TmpfsMount memory(top);
+    {
+        FolderChain chain(top, kDepth);
+        ASSERT_TRUE(chain.Made()) << std::strerror(errno);
+        chain.WriteAtBottom("a.dat", "bottom twins");
+        chain.WriteAtBottom("b.dat", "bottom twins");
+        chain.WriteAtBottom("deep.dat", "deep and near the top");
+        const std::string near = top + "/near.dat";
+        testing::WriteFile(near, "deep and near the top");
+
+        LinuxFileSystem fs;
+        PathGroups groups;
+        for (auto& group : PathsOf(RunScan(fs, {}, {top}).groups))
+            groups.push_back(Sorted(std::move(group)));
+        std::sort(groups.begin(), groups.end());
+        std::string bottom = top + "/";
+        for (int i = 0; i < kDepth; ++i)
+            bottom += "d/";
+        EXPECT_EQ(groups, (PathGroups{{bottom + "a.dat", bottom + "b.dat"}, {bottom + "deep.dat", near}}));
+        ::unlink(near.c_str());
+    }
+    // Every level is gone, so the folder's own removal has nothing deep left to meet.
+    struct stat st {};
+    EXPECT_NE(::fstatat(AT_FDCWD, (top + "/d").c_str(), &st, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 // A home trash inside the scanned folder holds a copy of a live file: the copy is never listed,

@@ -96,6 +96,28 @@ TEST(Walk, MessageShowsOnlyEntriesWithThePlainWords)
     EXPECT_EQ(out.lastMessage, "/r/shown.txt");
 }
 
+// The walk hands the message only the part past the folder it shares with the last one: after
+// coming back up, and in the next folder ticked, the message is still the entry's whole path.
+TEST(Walk, MessageIsTheWholePathOfTheLastEntryAtAnyDepth)
+{
+    const struct {
+        std::vector<std::string> files;
+        std::vector<std::string> ticked;
+        const char* last;
+    } cases[] = {
+        {{"/r/a-long-name.txt", "/r/d/e/x.txt", "/r/y.txt"}, {"/r"}, "/r/y.txt"},
+        {{"/r/a.txt", "/r/d/e/f.txt"}, {"/r"}, "/r/d/e/f.txt"},
+        {{"/r/deep/er/a.txt", "/s/b.txt"}, {"/r", "/s"}, "/s/b.txt"},
+        {{"/s/b.txt", "/r/d/a.txt"}, {"/r/d", "/s"}, "/s/b.txt"},
+    };
+    for (const auto& c : cases) {
+        FakeFileSystem fs;
+        for (const std::string& file : c.files)
+            fs.File(file, "x");
+        EXPECT_EQ(RunScan(fs, {}, c.ticked).lastMessage, c.last);
+    }
+}
+
 TEST(Walk, FolderTickedTwiceOrNestedIsWalkedOnce)
 {
     FakeFileSystem fs;
