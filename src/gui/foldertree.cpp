@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <utility>
+#include <vector>
+
 namespace twinsift {
 namespace {
 
@@ -57,6 +60,26 @@ public:
         return {kTextLeft + textWidth + 2 * kTextPadding + 4, std::max(base.height(), kPicture + 2)};
     }
 };
+
+// Deletes nodes taken out of the tree with everything below them, leaves first: a node's own
+// destructor deletes its children by recursion, a stack frame per level, and a branch may be as
+// deep as a walk goes. Each leaf is the last child taken from its parent, which costs nothing
+// to find.
+void DeleteNodes(const QList<QTreeWidgetItem*>& nodes)
+{
+    for (QTreeWidgetItem* top : nodes) {
+        for (QTreeWidgetItem* node = top;;) {
+            while (node->childCount() > 0)
+                node = node->child(node->childCount() - 1);
+            if (node == top)
+                break;
+            QTreeWidgetItem* parent = node->parent();
+            delete parent->takeChild(parent->childCount() - 1);
+            node = parent;
+        }
+        delete top;
+    }
+}
 
 std::string LastComponent(const std::string& path)
 {
@@ -108,9 +131,14 @@ DiskDirTree::DiskDirTree(FileSystem& fs, DriveSource& drives, QWidget* parent)
     setPalette(p);
 }
 
+DiskDirTree::~DiskDirTree()
+{
+    DeleteNodes(invisibleRootItem()->takeChildren());
+}
+
 void DiskDirTree::AddRoot()
 {
-    clear();
+    DeleteNodes(invisibleRootItem()->takeChildren());
     auto* root = new DirNode(Unticked, ComputerImage, std::nullopt);
     root->setText(0, QStringLiteral("My Computer"));
     addTopLevelItem(root);
@@ -126,7 +154,7 @@ void DiskDirTree::LoadDrives()
     DirNode* root = Root();
     if (!root)
         return;
-    qDeleteAll(root->takeChildren());
+    DeleteNodes(root->takeChildren());
     for (const FixedDrive& drive : m_drives.FixedDrives()) {
         TDirectoryInfo info{drive.name, drive.path};
         auto* node = new DirNode(Unticked, DriveImage, info);
@@ -143,7 +171,7 @@ void DiskDirTree::LoadSubFolders(DirNode* node)
         LoadDrives();
         return;
     }
-    qDeleteAll(node->takeChildren());
+    DeleteNodes(node->takeChildren());
     std::vector<TDirectoryInfo> list;
     if (!node->Info() || !ListSubFolders(node->Info()->Path, list))
         return;
@@ -179,11 +207,15 @@ std::string DiskDirTree::ShellDisplayName(const std::string& path) const
 
 void DiskDirTree::SetSubtreeState(DirNode* node)
 {
-    for (int i = 0; i < node->childCount(); ++i) {
-        auto* child = static_cast<DirNode*>(node->child(i));
-        child->SetStateIndex(node->StateIndex());
-        if (child->childCount() > 0)
-            SetSubtreeState(child);
+    // A stack of its own, not recursion: a branch may be as deep as a walk goes.
+    std::vector<const QTreeWidgetItem*> pending{node};
+    while (!pending.empty()) {
+        const QTreeWidgetItem* parent = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < parent->childCount(); ++i) {
+            static_cast<DirNode*>(parent->child(i))->SetStateIndex(node->StateIndex());
+            pending.push_back(parent->child(i));
+        }
     }
 }
 
@@ -197,10 +229,19 @@ bool DiskDirTree::AnyNodeTicked() const
 
 std::vector<TreeNodeState> DiskDirTree::NodeStates() const
 {
+    // Each node's level comes with it on the stack: counting its parents would cost the depth
+    // again for every node.
     std::vector<TreeNodeState> states;
-    for (QTreeWidgetItemIterator it(const_cast<DiskDirTree*>(this)); *it; ++it) {
-        const auto* node = static_cast<DirNode*>(*it);
-        states.push_back(TreeNodeState{node->Level(), node->StateIndex(), node->Info().value_or(TDirectoryInfo{})});
+    std::vector<std::pair<const QTreeWidgetItem*, int>> pending;
+    for (int i = topLevelItemCount(); i-- > 0;)
+        pending.emplace_back(topLevelItem(i), 0);
+    while (!pending.empty()) {
+        const auto [item, level] = pending.back();
+        pending.pop_back();
+        const auto* node = static_cast<const DirNode*>(item);
+        states.push_back(TreeNodeState{level, node->StateIndex(), node->Info().value_or(TDirectoryInfo{})});
+        for (int i = item->childCount(); i-- > 0;)
+            pending.emplace_back(item->child(i), level + 1);
     }
     return states;
 }

@@ -44,6 +44,7 @@ public:
     enum class NodePart { None, StateImage, Icon, Label, Elsewhere };
 
     DiskDirTree(FileSystem& fs, DriveSource& drives, QWidget* parent = nullptr);
+    ~DiskDirTree() override;
 
     // Adds the root "My Computer", unticked, as the only top-level node.
     void AddRoot();

@@ -185,6 +185,28 @@ private slots:
         QCOMPARE(states[alphaAt + 1].stateIndex, 2);
     }
 
+    // A branch as deep as a walk may go: ticking, reading the states and dropping it must not take
+    // a stack frame per level.
+    void aDeepBranchIsTickedReadAndDroppedLevelByLevel()
+    {
+        constexpr int kDepth = 100'000;
+        DirNode* bottom = m_drive;
+        for (int i = 0; i < kDepth; ++i) {
+            auto* child = new DirNode(DiskDirTree::Unticked, DiskDirTree::FolderImage, TDirectoryInfo{"d", "d/"});
+            bottom->addChild(child);
+            bottom = child;
+        }
+        Press(*m_tree, m_drive, Part::StateImage);
+        QCOMPARE(bottom->StateIndex(), 2);
+        const std::vector<TreeNodeState> states = m_tree->NodeStates();
+        QCOMPARE(states.size(), std::size_t(kDepth + 2));
+        QCOMPARE(states.back().level, kDepth + 1);
+        QCOMPARE(states.back().stateIndex, 2);
+
+        Press(*m_tree, m_drive, Part::Label);  // the reload drops the branch
+        QCOMPARE(ChildTexts(m_drive), (QSet<QString>{"Alpha", "Beta"}));
+    }
+
 private:
     std::unique_ptr<FakePlatform> m_platform;
     std::unique_ptr<DiskDirTree> m_tree;
