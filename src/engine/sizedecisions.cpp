@@ -6,6 +6,7 @@
 #include "wholeproof.h"
 
 #include <algorithm>
+#include <cstring>
 
 // Within a size, files are decided strictly in offer order, so that the decided files of a size
 // are always a prefix of its files: that is what a stopped scan keeps. A file is hashed only when
@@ -113,20 +114,34 @@ std::int32_t SizeDecisions::MatchExistingGroups(MatchFile& f, SizeClass& cls, bo
         }
         if (wait || f.unreadable)
             return -1;
-        const auto it = cls.K().groups[s].find(f.Key(s));
-        if (it == cls.K().groups[s].end())
+        std::int32_t* found = Find(s, f);
+        if (!found)
             return -1;
-        Bucket& bucket = it->second;
         const Stage next = NextStage(s, f.size);
+        Bucket* bucket = Shared(*found);
+        const std::int32_t newest = bucket ? bucket->newest : *found;
         if (next == NoStage)  // the head of a small file is its whole content: one group at most
-            return NeedsProof(f.size) ? Proven(f, cls, bucket, s, wait) : bucket.newest;
-        if (next == Whole && !bucket.wide) {
-            if (bucket.count <= kMaxProven)
-                return Proven(f, cls, bucket, s, wait);
-            Widen(cls, bucket, f, s);
+            return NeedsProof(f.size) ? Proven(f, cls, newest, s, wait) : newest;
+        if (!bucket) {
+            if (next == Whole)
+                return Proven(f, cls, newest, s, wait);
+            MatchFile& first = *GroupAt(newest).first;
+            if (first.unreadable)
+                return -1;
+            if (!first.Has(next)) {
+                Request(first, next);
+                Request(f, next);
+                wait = true;
+            }
+            continue;
         }
-        if (bucket.pending > 0) {
-            AskNext(bucket, s, next);
+        if (next == Whole && !bucket->wide) {
+            if (bucket->count <= kMaxProven)
+                return Proven(f, cls, newest, s, wait);
+            Widen(cls, *bucket, f, s);
+        }
+        if (bucket->pending > 0) {
+            AskNext(*bucket, s, next);
             Request(f, next);
             wait = true;
         }
@@ -136,7 +151,7 @@ std::int32_t SizeDecisions::MatchExistingGroups(MatchFile& f, SizeClass& cls, bo
 
 // Equal keys only make a candidate: the whole contents decide, against every readable group of
 // the bucket.
-std::int32_t SizeDecisions::Proven(MatchFile& f, SizeClass& cls, const Bucket& bucket, Stage s, bool& wait)
+std::int32_t SizeDecisions::Proven(MatchFile& f, SizeClass& cls, std::int32_t newest, Stage s, bool& wait)
 {
     Proof& proof = cls.K().proof;
     if (proof.file == &f && proof.done)
@@ -146,7 +161,7 @@ std::int32_t SizeDecisions::Proven(MatchFile& f, SizeClass& cls, const Bucket& b
         return -1;
     }
     std::vector<std::int32_t> groups;
-    for (std::int32_t g = bucket.newest; g >= 0; g = GroupAt(g).nextInBucket[s])
+    for (std::int32_t g = newest; g >= 0; g = GroupAt(g).nextInBucket[s])
         if (!GroupAt(g).first->unreadable)
             groups.push_back(g);
     if (groups.empty())
@@ -193,7 +208,7 @@ void SizeDecisions::StartGroup(MatchFile& f, SizeClass* cls)
     if (!f.Has(Head) && !f.unreadable)
         cls->unindexedFirsts.push_back(&f);
     for (Stage s = Head; s != NoStage && f.Has(s); s = NextStage(s, f.size))
-        Index(*cls, index, s);
+        Index(index, s);
 }
 
 bool SizeDecisions::IsFirst(const MatchFile& f) const
@@ -201,28 +216,79 @@ bool SizeDecisions::IsFirst(const MatchFile& f) const
     return f.group >= 0 && m_groups[static_cast<std::size_t>(f.group)].first == &f;
 }
 
+namespace {
+
+std::uint32_t IndexHash(std::uint64_t size, const ContentDigest& key)
+{
+    std::uint64_t h;
+    std::memcpy(&h, key.bytes.data(), sizeof h);  // a digest is already uniformly spread
+    h ^= size * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// Whether a group's first owes the bucket of stage `s` its next key.
+bool OwesNext(const MatchFile& first, Stage s)
+{
+    const Stage next = NextStage(s, first.size);
+    return next != NoStage && !first.Has(next) && !first.unreadable;
+}
+
+}  // namespace
+
+SizeDecisions::Bucket* SizeDecisions::Shared(std::int32_t value)
+{
+    return value < 0 ? &m_buckets[static_cast<std::size_t>(-1 - value)] : nullptr;
+}
+
+// What the index holds for f's size and key at stage `s`, or nullptr.
+std::int32_t* SizeDecisions::Find(Stage s, const MatchFile& f)
+{
+    return m_index[s].Find(IndexHash(f.size, f.Key(s)), [&](std::int32_t value) {
+        const Bucket* bucket = Shared(value);
+        const MatchFile& first = *GroupAt(bucket ? bucket->newest : value).first;
+        return first.size == f.size && first.Key(s) == f.Key(s);
+    });
+}
+
 // Enters a group into a stage's index, once its first file's key there is known.
-void SizeDecisions::Index(SizeClass& cls, std::int32_t index, Stage s)
+void SizeDecisions::Index(std::int32_t index, Stage s)
 {
     MatchGroup& g = GroupAt(index);
     const MatchFile& first = *g.first;
-    Bucket& bucket = cls.K().groups[s][first.Key(s)];
+    std::int32_t& value = m_index[s].FindOrAdd(IndexHash(first.size, first.Key(s)), [&](std::int32_t v) {
+        const Bucket* bucket = Shared(v);
+        const MatchFile& other = *GroupAt(bucket ? bucket->newest : v).first;
+        return other.size == first.size && other.Key(s) == first.Key(s);
+    });
+    if (value == GroupIndex::kEmpty) {
+        value = index;
+        return;
+    }
+    if (value >= 0) {  // a second group with the key: the bucket gets a record
+        Bucket shared;
+        shared.newest = value;
+        shared.count = 1;
+        shared.pending = OwesNext(*GroupAt(value).first, s) ? 1 : 0;
+        m_buckets.push_back(shared);
+        value = -static_cast<std::int32_t>(m_buckets.size());
+    }
+    Bucket& bucket = *Shared(value);
     g.nextInBucket[s] = bucket.newest;
     bucket.newest = index;
     ++bucket.count;
-    const Stage next = NextStage(s, first.size);
-    if (next != NoStage && !first.Has(next) && !first.unreadable)
+    if (OwesNext(first, s))
         ++bucket.pending;
 }
 
 // A group's first file got its key at stage `s`, or turned out unreadable before it: its bucket
 // of the stage before no longer waits for it.
-void SizeDecisions::Settle(SizeClass& cls, const MatchFile& first, Stage s)
+void SizeDecisions::Settle(const MatchFile& first, Stage s)
 {
     const Stage before = PreviousStage(s, first.size);
     if (before == NoStage || !first.Has(before))
         return;
-    --cls.K().groups[before].find(first.Key(before))->second.pending;
+    if (Bucket* bucket = Shared(*Find(before, first)))
+        --bucket->pending;
 }
 
 // Asks for the next key of the groups that joined the bucket since it was last asked.
@@ -246,7 +312,7 @@ void SizeDecisions::MarkUnreadable(SizeClass& cls, MatchFile& f)
         while (missing != NoStage && f.Has(missing))
             missing = NextStage(missing, f.size);
         if (missing != NoStage)
-            Settle(cls, f, missing);
+            Settle(f, missing);
     }
     f.unreadable = true;
 }
@@ -278,12 +344,12 @@ void SizeDecisions::Widen(SizeClass& cls, Bucket& bucket, const MatchFile& f, St
 // A file got the key of the stage before the whole one.
 void SizeDecisions::WholeAhead(SizeClass& cls, MatchFile& f, Stage s)
 {
-    Keyed& k = cls.K();
-    const auto it = k.groups[s].find(f.Key(s));
-    if (it != k.groups[s].end() && it->second.wide)
+    const std::int32_t* found = Find(s, f);
+    const Bucket* bucket = found ? Shared(*found) : nullptr;
+    if (bucket && bucket->wide)
         Request(f, Whole);
-    else if (k.beforeWholeKept)
-        k.beforeWhole[f.Key(s)].push_back(&f);
+    else if (cls.keyed && cls.keyed->beforeWholeKept)
+        cls.keyed->beforeWhole[f.Key(s)].push_back(&f);
 }
 
 void SizeDecisions::Request(MatchFile& f, Stage s)
@@ -306,8 +372,8 @@ void SizeDecisions::KeyDone(MatchFile& f, Stage s, bool readable, const ContentD
         if (first) {
             if (s == Head)
                 std::erase(cls.unindexedFirsts, &f);
-            Settle(cls, f, s);
-            Index(cls, f.group, s);
+            Settle(f, s);
+            Index(f.group, s);
         }
         const Stage next = NextStage(s, f.size);
         if (next == Tail)
@@ -346,6 +412,9 @@ void SizeDecisions::Partition(SizeClass& cls, MatchFile& f, Stage s)
 void SizeDecisions::DropIndexes()
 {
     decltype(m_classes)().swap(m_classes);
+    for (GroupIndex& index : m_index)
+        index = GroupIndex();
+    decltype(m_buckets)().swap(m_buckets);
 }
 
 }  // namespace twinsift::matching

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "criteria.h"
+#include "groupindex.h"
 #include "matchrecords.h"
 
 #include <deque>
@@ -57,8 +58,9 @@ private:
         std::uint64_t maxSeq = 0;
     };
 
-    // The groups of one size whose first files share one stage's key, chained newest first
-    // through MatchGroup::nextInBucket.
+    // Several groups of one size whose first files share one stage's key, chained newest first
+    // through MatchGroup::nextInBucket. A group alone with its key needs no record: the index
+    // holds the group itself.
     struct Bucket {
         std::int32_t newest = -1;
         std::int32_t asked = -1;   // the newest group whose first was asked for the next key
@@ -77,7 +79,6 @@ private:
 
     // What a size needs once its files are hashed; most sizes never get that far.
     struct Keyed {
-        std::unordered_map<ContentDigest, Bucket, ContentDigestHash> groups[3];  // by head, tail, whole
         std::unordered_map<ContentDigest, Part, ContentDigestHash> heads;
         // Once a bucket before the whole stage turned wide: the undecided files keyed there, by
         // key, so that the whole keys of those sharing a wide bucket's key are read ahead too.
@@ -103,11 +104,13 @@ private:
 
     void Advance(SizeClass& cls);
     std::int32_t MatchExistingGroups(MatchFile& f, SizeClass& cls, bool& wait);
-    std::int32_t Proven(MatchFile& f, SizeClass& cls, const Bucket& bucket, Stage s, bool& wait);
+    std::int32_t Proven(MatchFile& f, SizeClass& cls, std::int32_t newest, Stage s, bool& wait);
     void StartGroup(MatchFile& f, SizeClass* cls);
     bool IsFirst(const MatchFile& f) const;
-    void Index(SizeClass& cls, std::int32_t index, Stage s);
-    void Settle(SizeClass& cls, const MatchFile& first, Stage s);
+    std::int32_t* Find(Stage s, const MatchFile& f);
+    Bucket* Shared(std::int32_t value);
+    void Index(std::int32_t index, Stage s);
+    void Settle(const MatchFile& first, Stage s);
     void AskNext(Bucket& bucket, Stage s, Stage next);
     void MarkUnreadable(SizeClass& cls, MatchFile& f);
     void Widen(SizeClass& cls, Bucket& bucket, const MatchFile& f, Stage s);
@@ -122,6 +125,8 @@ private:
     std::deque<MatchFile> m_files;  // stable addresses
     NameStore m_names;
     std::unordered_map<std::uint64_t, SizeClass> m_classes;
+    GroupIndex m_index[3];          // by head, tail, whole: a group, or -1 - its bucket's record
+    std::vector<Bucket> m_buckets;  // the records of keys shared by several groups
     std::deque<MatchGroup> m_groups;  // by index; a deque never copies them as it grows
     std::uint64_t m_nextSeq = 0;
     std::uint64_t m_undecided = 0;
