@@ -68,9 +68,9 @@ void KeyJobs::RequestKey(MatchFile& file, Stage stage)
     m_jobs.push_back(KeyJob{&file, stage});
 }
 
-void KeyJobs::RequestProof(MatchFile& file, std::vector<MatchFile*> candidates)
+void KeyJobs::RequestProof(MatchFile& file, std::vector<MatchFile*> candidates, std::vector<MatchFile*> companions)
 {
-    m_diskJobs.push_back(DiskJob{&file, NoStage, nullptr, std::move(candidates)});
+    m_diskJobs.push_back(DiskJob{&file, NoStage, nullptr, std::move(candidates), std::move(companions)});
     m_diskReady.notify_one();
 }
 
@@ -134,7 +134,7 @@ void KeyJobs::WorkerLoop()
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             Outcome& o = outcomes[i];
             if (o.outcome == HashOutcome::NotCached) {
-                m_diskJobs.push_back(DiskJob{jobs[i].file, jobs[i].stage, std::move(o.reader), {}});
+                m_diskJobs.push_back(DiskJob{jobs[i].file, jobs[i].stage, std::move(o.reader), {}, {}});
                 handedOver = true;
             } else if (o.outcome != HashOutcome::Cut) {  // when cut, the file stays undecided
                 m_decisions.KeyDone(*jobs[i].file, jobs[i].stage, o.outcome == HashOutcome::Key, o.key);
@@ -167,7 +167,7 @@ void KeyJobs::DiskReaderLoop()
         HashOutcome outcome = HashOutcome::Cut;
         ContentDigest key;
         if (proving) {
-            proof = ProveEqual(m_fs, *job.file, job.candidates, arena, stopped);
+            proof = ProveEqual(m_fs, *job.file, job.candidates, job.companions, arena, stopped);
         } else {
             outcome = ComputeKey(*job.file, job.stage, buffer, key, job.reader, true);
             job.reader.reset();

@@ -37,7 +37,8 @@ public:
 
     // Under the lock:
     void RequestKey(MatchFile& file, Stage stage) override;
-    void RequestProof(MatchFile& file, std::vector<MatchFile*> candidates) override;
+    void RequestProof(MatchFile& file, std::vector<MatchFile*> candidates,
+                      std::vector<MatchFile*> companions) override;
     // Wakes as many idle workers as there is work for, once a batch of requests is queued.
     void WakeWorkers();
     // Waits until results came in or `limit` passed.
@@ -54,6 +55,7 @@ private:
         Stage stage = Head;
         std::unique_ptr<FileReader> reader;  // a key job's file, already open
         std::vector<MatchFile*> candidates;  // a proof's, else empty
+        std::vector<MatchFile*> companions;  // a proof's
     };
     enum class HashOutcome { Key, Unreadable, Cut, NotCached };
 

@@ -82,6 +82,7 @@ struct MatchFile {
     };
     std::unique_ptr<LaterKeys> later;
     std::int32_t group = -1;
+    std::int32_t provenGroup = -1;  // before its turn: the group its whole content proved equal to
     bool mayStart = false;
     bool unreadable = false;
     std::uint8_t requested = 0;

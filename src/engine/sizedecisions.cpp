@@ -21,6 +21,11 @@ namespace {
 // whole contents' fast hash narrows them down first.
 constexpr std::int32_t kMaxProven = 8;
 
+// A proof against one group takes along up to this many of the next files sharing the keys,
+// looked for among this many files after the one whose turn it is.
+constexpr std::size_t kMaxCompanions = 63;
+constexpr std::size_t kCompanionsLookedAt = 256;
+
 }  // namespace
 
 SizeDecisions::SizeDecisions(const ScanCriteria& criteria, MatchWork& work, GroupPublication& publication)
@@ -160,6 +165,9 @@ std::int32_t SizeDecisions::Proven(MatchFile& f, SizeClass& cls, std::int32_t ne
         wait = true;  // under way
         return -1;
     }
+    // Proven along with an earlier file: a content has one group at most, so that is the one.
+    if (f.provenGroup >= 0 && !GroupAt(f.provenGroup).first->unreadable)
+        return f.provenGroup;
     std::vector<std::int32_t> groups;
     for (std::int32_t g = newest; g >= 0; g = GroupAt(g).nextInBucket[s])
         if (!GroupAt(g).first->unreadable)
@@ -172,8 +180,19 @@ std::int32_t SizeDecisions::Proven(MatchFile& f, SizeClass& cls, std::int32_t ne
     firsts.reserve(groups.size());
     for (std::int32_t g : groups)
         firsts.push_back(GroupAt(g).first);
-    proof = Proof{&f, std::move(groups), false, -1};
-    m_work.RequestProof(f, std::move(firsts));
+    // The files after it that share its keys will most likely be proven against the same group:
+    // one reading of that group does for a batch of them.
+    std::vector<MatchFile*> companions;
+    if (firsts.size() == 1) {
+        const std::size_t end = std::min(cls.files.size(), cls.cursor + 1 + kCompanionsLookedAt);
+        for (std::size_t i = cls.cursor + 1; i < end && companions.size() < kMaxCompanions; ++i) {
+            MatchFile* m = cls.files[i];
+            if (!m->unreadable && m->provenGroup < 0 && m->Has(s) && m->Key(s) == f.Key(s))
+                companions.push_back(m);
+        }
+    }
+    proof = Proof{&f, std::move(groups), companions, false, -1};
+    m_work.RequestProof(f, std::move(firsts), std::move(companions));
     return -1;
 }
 
@@ -188,6 +207,13 @@ void SizeDecisions::ProofDone(MatchFile& f, const ProofResult& result)
             MarkUnreadable(cls, *GroupAt(proof.groups[i]).first);
     if (result.fileUnreadable)
         MarkUnreadable(cls, f);
+    for (std::size_t i = 0; i < result.companions.size(); ++i) {
+        MatchFile& m = *proof.companions[i];
+        if (result.companions[i] == ProofResult::Companion::Equal)
+            m.provenGroup = proof.groups[0];
+        else if (result.companions[i] == ProofResult::Companion::Unreadable)
+            MarkUnreadable(cls, m);
+    }
     proof.done = true;
     proof.equalGroup = result.equal >= 0 ? proof.groups[static_cast<std::size_t>(result.equal)] : -1;
     Advance(cls);

@@ -25,8 +25,11 @@ public:
     // The file's key at one stage, answered through SizeDecisions::KeyDone.
     virtual void RequestKey(MatchFile& file, Stage stage) = 0;
     // Whether the file's whole content equals that of one of the candidates (group firsts of its
-    // size sharing its keys, in group order), answered through SizeDecisions::ProofDone.
-    virtual void RequestProof(MatchFile& file, std::vector<MatchFile*> candidates) = 0;
+    // size sharing its keys, in group order), answered through SizeDecisions::ProofDone. With one
+    // candidate, `companions` (later files sharing the keys) are compared with it in the same
+    // reading.
+    virtual void RequestProof(MatchFile& file, std::vector<MatchFile*> candidates,
+                              std::vector<MatchFile*> companions) = 0;
 };
 
 // The rules, size by size. Content equality is an equivalence and a file equal to a group never
@@ -73,6 +76,7 @@ private:
     struct Proof {
         MatchFile* file = nullptr;
         std::vector<std::int32_t> groups;  // the candidates, in group order
+        std::vector<MatchFile*> companions;
         bool done = false;
         std::int32_t equalGroup = -1;
     };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace twinsift::matching {
 namespace {
@@ -23,6 +24,16 @@ bool ReadFully(FileReader& reader, std::span<std::byte> buffer, std::uint64_t of
         got += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Room in `arena` for two blocks of a file of `size`, each starting on a page: the block's size,
+// and where the second one starts (the first at arena.data()).
+std::pair<std::size_t, std::byte*> TwoBlocks(PageBuffer& arena, std::uint64_t size)
+{
+    const auto block = static_cast<std::size_t>(std::min<std::uint64_t>(size, kBlockBytes));
+    const std::size_t stride = (block + PageBuffer::kPage - 1) / PageBuffer::kPage * PageBuffer::kPage;
+    arena.Reserve(2 * stride);
+    return {block, arena.data() + stride};
 }
 
 // One round of ProveEqual, with few enough candidates to read them all side by side.
@@ -48,11 +59,8 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
     }
     if (alive.empty())
         return r;
-    // The file's block, and one more, on a page of its own, for each candidate's in turn.
-    const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(size, kBlockBytes));
-    const std::size_t stride = (block + PageBuffer::kPage - 1) / PageBuffer::kPage * PageBuffer::kPage;
-    arena.Reserve(2 * stride);
-    std::byte* const theirs = arena.data() + stride;
+    // The file's block, and one more for each candidate's in turn.
+    const auto [block, theirs] = TwoBlocks(arena, size);
     for (std::uint64_t offset = 0; offset < size && !alive.empty(); offset += block) {
         if (stopped()) {
             r.cut = true;
@@ -76,6 +84,59 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
     return r;
 }
 
+// The file and its companions against one candidate: the candidate's block is read once, then
+// each member's block in turn; a member is let go at its first difference. Outcomes by member,
+// the file first; nothing is learnt of any member when the candidate cannot be read through.
+enum class Outcome : std::uint8_t { Equal, Differs, Unreadable };
+
+bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const MatchFile* const> members,
+                    PageBuffer& arena, const StopSignal& stopped, std::vector<Outcome>& outcomes, bool& cut)
+{
+    const std::uint64_t size = candidate.size;
+    outcomes.assign(members.size(), Outcome::Equal);
+    auto theirs = OpenOffered(fs, candidate);
+    if (!theirs)
+        return false;
+    struct Open {
+        std::size_t index;
+        std::unique_ptr<FileReader> reader;
+    };
+    std::vector<Open> alive;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (auto reader = OpenOffered(fs, *members[i]))
+            alive.push_back(Open{i, std::move(reader)});
+        else
+            outcomes[i] = Outcome::Unreadable;
+    }
+    if (size >= kAdviseFrom) {
+        theirs->AdviseSequential();
+        for (Open& m : alive)
+            m.reader->AdviseSequential();
+    }
+    const auto [block, mine] = TwoBlocks(arena, size);
+    for (std::uint64_t offset = 0; offset < size && !alive.empty(); offset += block) {
+        if (stopped()) {
+            cut = true;
+            return true;
+        }
+        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(block, size - offset));
+        if (!ReadFully(*theirs, std::span(arena.data(), length), offset))
+            return false;
+        std::erase_if(alive, [&](Open& m) {
+            if (!ReadFully(*m.reader, std::span(mine, length), offset)) {
+                outcomes[m.index] = Outcome::Unreadable;
+                return true;
+            }
+            if (std::memcmp(arena.data(), mine, length) != 0) {
+                outcomes[m.index] = Outcome::Differs;
+                return true;
+            }
+            return false;
+        });
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file)
@@ -88,12 +149,31 @@ std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file)
 }
 
 ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFile* const> candidates,
-                       PageBuffer& arena, const StopSignal& stopped)
+                       std::span<MatchFile* const> companions, PageBuffer& arena, const StopSignal& stopped)
 {
     ProofResult r;
     r.candidateUnreadable.assign(candidates.size(), false);
+    r.companions.assign(companions.size(), ProofResult::Companion::Unknown);
     if (stopped()) {
         r.cut = true;
+        return r;
+    }
+    if (candidates.size() == 1 && !companions.empty()) {
+        std::vector<const MatchFile*> members{&file};
+        members.insert(members.end(), companions.begin(), companions.end());
+        std::vector<Outcome> outcomes;
+        if (!CompareWithOne(fs, *candidates[0], members, arena, stopped, outcomes, r.cut)) {
+            r.candidateUnreadable[0] = true;
+            return r;
+        }
+        if (r.cut)
+            return r;
+        r.fileUnreadable = outcomes[0] == Outcome::Unreadable;
+        r.equal = outcomes[0] == Outcome::Equal ? 0 : -1;
+        for (std::size_t i = 0; i < companions.size(); ++i)
+            r.companions[i] = outcomes[i + 1] == Outcome::Equal        ? ProofResult::Companion::Equal
+                              : outcomes[i + 1] == Outcome::Unreadable ? ProofResult::Companion::Unreadable
+                                                                       : ProofResult::Companion::Unknown;
         return r;
     }
     auto reader = OpenOffered(fs, file);

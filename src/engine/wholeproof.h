@@ -24,14 +24,17 @@ struct ProofResult {
     bool cut = false;  // stopped before the answer: nothing is learnt
     bool fileUnreadable = false;
     std::vector<bool> candidateUnreadable;  // by candidate: could not be read through at its size
+    enum class Companion : std::uint8_t { Unknown, Equal, Unreadable };
+    std::vector<Companion> companions;  // by companion: what the reading showed
 };
 
 // Compares the whole content of `file` with that of each candidate (all of the file's size),
 // reading them side by side block by block: the bytes themselves decide, and a candidate is let
 // go at its first difference. A file that cannot be read through at its listed size equals
-// nothing. `arena` is the caller's buffer space, kept between calls.
+// nothing. `arena` is the caller's buffer space, kept between calls. With one candidate, each
+// companion is compared with it in the same reading, which is read once for all of them.
 ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFile* const> candidates,
-                       PageBuffer& arena, const StopSignal& stopped);
+                       std::span<MatchFile* const> companions, PageBuffer& arena, const StopSignal& stopped);
 
 // Opens an offered file through its folder's kept handle, when it still has the size it was
 // listed with: one that grew or shrank since is not the content we sized, and equals nothing.

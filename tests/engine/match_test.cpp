@@ -229,10 +229,12 @@ TEST(Match, ManyFilesOfOneSizeAndKeyAreToldApartByTheirWholeContent)
         EXPECT_EQ(groups[0].size(), static_cast<std::size_t>((count + 1) / 2));
         EXPECT_EQ(groups[0][1], "/r/f1002.bin");
         EXPECT_EQ(groups[1][0], "/r/f1001.bin");
-        // Each later file is compared with both firsts, which share its head and tail.
+        // Each later file is compared with both firsts, which share its head and tail: in its own
+        // proof, and before that at most once alongside an earlier file's proof against the first
+        // group. A first is read once for each proof it takes part in.
         for (const auto& [path, bytes] : fs.bytesRead) {
             const bool first = path == "/r/f1000.bin" || path == "/r/f1001.bin";
-            EXPECT_LE(bytes, (first ? count - 1 : 1) * 100000u + 8192u) << path << " read in full too often";
+            EXPECT_LE(bytes, (first ? count - 1 : 2) * 100000u + 8192u) << path << " read in full too often";
         }
     }
 }
