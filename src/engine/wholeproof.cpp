@@ -10,7 +10,10 @@
 namespace twinsift::matching {
 namespace {
 
-constexpr std::size_t kBlockBytes = 1 << 20;
+// Blocks small enough that both sides of a comparison stay in the core's cache between the
+// kernel's copy and the comparison: with 1 MiB blocks a warm proof ran at memory speed, twice as
+// slow.
+constexpr std::size_t kBlockBytes = 128 << 10;
 constexpr std::uint64_t kAdviseFrom = 1 << 20;  // read-ahead hints for files this large
 constexpr std::size_t kMaxSideBySide = 64;      // files open side by side at most
 
