@@ -3,6 +3,8 @@
 #include "datetime.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace twinsift::matching {
@@ -28,6 +30,14 @@ ScanGroupList BuildGroups(std::deque<MatchGroup>& groups, std::deque<MatchFile>&
             order.push_back(&g);
     std::sort(order.begin(), order.end(),
               [](const MatchGroup* a, const MatchGroup* b) { return a->first->seq < b->first->seq; });
+    // A folder's path is built from its parents once, however many of its files are grouped.
+    std::unordered_map<const WalkedFolder*, std::string> paths;
+    auto pathOf = [&](const WalkedFolder* folder) -> const std::string& {
+        auto [it, added] = paths.try_emplace(folder);
+        if (added)
+            it->second = folder->Path();
+        return it->second;
+    };
     ScanGroupList out;
     out.reserve(order.size());
     for (const MatchGroup* g : order) {
@@ -40,7 +50,7 @@ ScanGroupList BuildGroups(std::deque<MatchGroup>& groups, std::deque<MatchFile>&
         group.Items.reserve(static_cast<std::size_t>(g->count));
         for (const MatchFile* f = g->first; f; f = f->nextInGroup)
             group.Items.push_back(TScanResultBye{
-                f->name, f->folder->Path(), f->size, InstantOf(f->Modified()), InstantOf(f->Created()),
+                f->name, pathOf(f->folder), f->size, InstantOf(f->Modified()), InstantOf(f->Created()),
                 FileStamp{f->folder->device, f->inode, f->size, PackedNanoseconds(f->Modified()), f->changed}});
         const TScanResultBye& first = group.Items.front();
         group.FileName = first.FileName;
