@@ -26,29 +26,27 @@ void FillWithLargeTwins(FakeFileSystem& fs, int count)
 
 TEST(Stop, CutsTheReadsUnderWayShort)
 {
+    // 40 files of 8 MiB in three contents: whole-content proofs read hundreds of blocks. The stop
+    // comes at a fixed read, early in the proofs, so the check does not depend on the machine's
+    // speed.
     FakeFileSystem fs;
     FillWithLargeTwins(fs, 40);
-    std::atomic<bool> reading{false};
-    fs.onRead = [&](const std::string&) { reading = true; };
-
     ScanControl control;
     control.SetState(ScanState::Running);
-    testing::ScanOutcome out;
-    std::thread scan([&] { out = testing::RunScan(fs, {}, {"/big"}, &control); });
-    while (!reading)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const auto asked = std::chrono::steady_clock::now();
-    control.RequestStop();
-    scan.join();
-    // A generous bound, for a loaded machine: the reads under way are cut short at their next
-    // block rather than read to their end (bench/stoplatency.py times the stop itself).
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
-    // The reads under way were cut short, so some files were never read through.
+    std::atomic<int> reads{0};
+    fs.onRead = [&](const std::string&) {
+        if (reads.fetch_add(1) == 100)
+            control.RequestStop();
+    };
+    testing::RunScan(fs, {}, {"/big"}, &control);
+    EXPECT_EQ(control.State(), ScanState::Stopped);
+    // Each job under way ends at its next block rather than reading its files to their end: a
+    // few blocks more than the 100 reads are read, not the 140 MB of a proof run to its end
+    // (bench/stoplatency.py times the stop itself).
     std::uint64_t total = 0;
     for (const auto& [path, bytes] : fs.bytesRead)
         total += bytes;
-    EXPECT_LT(total, 40u * (8u << 20));
+    EXPECT_LT(total, 3u * (8u << 20));
 }
 
 // Two large files early in the walk that share their head and tail, whose whole-content proof
