@@ -16,13 +16,17 @@ constexpr std::size_t kWholeBlock = 256 * 1024;  // read and hashed at a time fo
 
 // The head and tail keys of files larger than the head only tell candidates apart: equality is
 // then proven on the whole contents. A fast 128-bit hash does for them.
-ContentDigest QuickKey(std::span<const std::byte> bytes)
+ContentDigest KeyOf(const XXH128_hash_t& h)
 {
-    const XXH128_hash_t h = XXH3_128bits(bytes.data(), bytes.size());
     ContentDigest key;
     std::memcpy(key.bytes.data(), &h.low64, sizeof h.low64);
     std::memcpy(key.bytes.data() + sizeof h.low64, &h.high64, sizeof h.high64);
     return key;
+}
+
+ContentDigest QuickKey(std::span<const std::byte> bytes)
+{
+    return KeyOf(XXH3_128bits(bytes.data(), bytes.size()));
 }
 
 }  // namespace
@@ -257,9 +261,7 @@ KeyJobs::HashOutcome KeyJobs::WholeKey(const MatchFile& f, PageBuffer& buffer, C
             return read;
         XXH3_128bits_update(state, buffer.data(), length);
     }
-    const XXH128_hash_t h = XXH3_128bits_digest(state);
-    std::memcpy(key.bytes.data(), &h.low64, sizeof h.low64);
-    std::memcpy(key.bytes.data() + sizeof h.low64, &h.high64, sizeof h.high64);
+    key = KeyOf(XXH3_128bits_digest(state));
     return HashOutcome::Key;
 }
 

@@ -124,7 +124,7 @@ std::int32_t SizeDecisions::MatchExistingGroups(MatchFile& f, SizeClass& cls, bo
             return -1;
         const Stage next = NextStage(s, f.size);
         Bucket* bucket = Shared(*found);
-        const std::int32_t newest = bucket ? bucket->newest : *found;
+        const std::int32_t newest = NewestOf(*found);
         if (next == NoStage)  // the head of a small file is its whole content: one group at most
             return NeedsProof(f.size) ? Proven(f, cls, newest, s, wait) : newest;
         if (!bucket) {
@@ -267,13 +267,23 @@ SizeDecisions::Bucket* SizeDecisions::Shared(std::int32_t value)
 }
 
 // What the index holds for f's size and key at stage `s`, or nullptr.
+// The newest group of what the index holds: a group alone, or a shared bucket.
+std::int32_t SizeDecisions::NewestOf(std::int32_t value)
+{
+    const Bucket* bucket = Shared(value);
+    return bucket ? bucket->newest : value;
+}
+
+// Whether what the index holds is for f's size and key at stage `s`: its groups' firsts share it.
+bool SizeDecisions::HoldsKeyOf(std::int32_t value, const MatchFile& f, Stage s)
+{
+    const MatchFile& first = *GroupAt(NewestOf(value)).first;
+    return first.size == f.size && first.Key(s) == f.Key(s);
+}
+
 std::int32_t* SizeDecisions::Find(Stage s, const MatchFile& f)
 {
-    return m_index[s].Find(IndexHash(f.size, f.Key(s)), [&](std::int32_t value) {
-        const Bucket* bucket = Shared(value);
-        const MatchFile& first = *GroupAt(bucket ? bucket->newest : value).first;
-        return first.size == f.size && first.Key(s) == f.Key(s);
-    });
+    return m_index[s].Find(IndexHash(f.size, f.Key(s)), [&](std::int32_t value) { return HoldsKeyOf(value, f, s); });
 }
 
 // Enters a group into a stage's index, once its first file's key there is known.
@@ -281,11 +291,8 @@ void SizeDecisions::Index(std::int32_t index, Stage s)
 {
     MatchGroup& g = GroupAt(index);
     const MatchFile& first = *g.first;
-    std::int32_t& value = m_index[s].FindOrAdd(IndexHash(first.size, first.Key(s)), [&](std::int32_t v) {
-        const Bucket* bucket = Shared(v);
-        const MatchFile& other = *GroupAt(bucket ? bucket->newest : v).first;
-        return other.size == first.size && other.Key(s) == first.Key(s);
-    });
+    std::int32_t& value = m_index[s].FindOrAdd(IndexHash(first.size, first.Key(s)),
+                                               [&](std::int32_t v) { return HoldsKeyOf(v, first, s); });
     if (value == GroupIndex::kEmpty) {
         value = index;
         return;

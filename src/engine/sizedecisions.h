@@ -113,6 +113,8 @@ private:
     bool IsFirst(const MatchFile& f) const;
     std::int32_t* Find(Stage s, const MatchFile& f);
     Bucket* Shared(std::int32_t value);
+    std::int32_t NewestOf(std::int32_t value);
+    bool HoldsKeyOf(std::int32_t value, const MatchFile& f, Stage s);
     void Index(std::int32_t index, Stage s);
     void Settle(const MatchFile& first, Stage s);
     void AskNext(Bucket& bucket, Stage s, Stage next);
