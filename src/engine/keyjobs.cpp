@@ -13,6 +13,7 @@ namespace {
 constexpr std::size_t kMaxJobsAtOnce = 64;  // key jobs a worker takes in one go
 constexpr unsigned kDiskReaders = 8;
 constexpr std::size_t kWholeBlock = 256 * 1024;  // read and hashed at a time for a whole key
+constexpr std::size_t kResidentBudget = 8 << 20;  // group firsts' contents kept for proofs
 
 // The head and tail keys of files larger than the head only tell candidates apart: equality is
 // then proven on the whole contents. A fast 128-bit hash does for them.
@@ -74,7 +75,7 @@ void KeyJobs::RequestKey(MatchFile& file, Stage stage)
 
 void KeyJobs::RequestProof(MatchFile& file, std::vector<MatchFile*> candidates, std::vector<MatchFile*> companions)
 {
-    m_diskJobs.push_back(DiskJob{&file, NoStage, nullptr, std::move(candidates), std::move(companions)});
+    m_diskJobs.push_back(DiskJob{KeyJob{&file, NoStage, NoStage}, nullptr, std::move(candidates), std::move(companions)});
     m_diskReady.notify_one();
 }
 
@@ -97,15 +98,16 @@ void KeyJobs::DropQueues()
 {
     decltype(m_jobs)().swap(m_jobs);
     decltype(m_diskJobs)().swap(m_diskJobs);
+    decltype(m_resident)().swap(m_resident);
+    m_residentBytes = 0;
 }
 
 void KeyJobs::WorkerLoop()
 {
-    PageBuffer buffer(kHeadBytes + sizeof(ContentDigest));
+    Buffers buffers;
     std::vector<KeyJob> jobs;
     struct Outcome {
-        HashOutcome outcome;
-        ContentDigest key;
+        KeyResult result;
         std::unique_ptr<FileReader> reader;  // kept open when the bytes must come from the disk
     };
     std::vector<Outcome> outcomes;
@@ -122,30 +124,22 @@ void KeyJobs::WorkerLoop()
             // per file.
             const std::size_t share = std::clamp<std::size_t>(m_jobs.size() / m_workerCount, 1, kMaxJobsAtOnce);
             do {
-                jobs.push_back(m_jobs.front());
+                KeyJob& job = jobs.emplace_back(m_jobs.front());
                 m_jobs.pop_front();
+                if (job.stage == Head)
+                    job.also = m_decisions.AlsoWithHead(*job.file);
             } while (jobs.size() < share && !m_jobs.empty());
         }
         outcomes.clear();
         for (const KeyJob& job : jobs) {
             Outcome& o = outcomes.emplace_back();
-            o.outcome = ComputeKey(*job.file, job.stage, buffer, o.key, o.reader, false);
-            if (o.outcome != HashOutcome::NotCached)
+            ReadKeys(job, buffers, o.result, o.reader, false);
+            if (o.result.outcome != HashOutcome::NotCached && o.result.alsoOutcome != HashOutcome::NotCached)
                 o.reader.reset();
         }
         std::lock_guard lock(m_mutex);
-        bool handedOver = false;
-        for (std::size_t i = 0; i < jobs.size(); ++i) {
-            Outcome& o = outcomes[i];
-            if (o.outcome == HashOutcome::NotCached) {
-                m_diskJobs.push_back(DiskJob{jobs[i].file, jobs[i].stage, std::move(o.reader), {}, {}});
-                handedOver = true;
-            } else if (o.outcome != HashOutcome::Cut) {  // when cut, the file stays undecided
-                m_decisions.KeyDone(*jobs[i].file, jobs[i].stage, o.outcome == HashOutcome::Key, o.key);
-            }
-        }
-        if (handedOver)
-            m_diskReady.notify_all();
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            Report(jobs[i], outcomes[i].result, outcomes[i].reader);
         m_results.notify_all();
         WakeWorkers();
     }
@@ -153,7 +147,7 @@ void KeyJobs::WorkerLoop()
 
 void KeyJobs::DiskReaderLoop()
 {
-    PageBuffer buffer(kHeadBytes + sizeof(ContentDigest));
+    Buffers buffers;
     PageBuffer arena;  // for proofs; grows to what they need
     const StopSignal stopped{m_closing, m_control};
     for (;;) {
@@ -166,53 +160,106 @@ void KeyJobs::DiskReaderLoop()
             job = std::move(m_diskJobs.front());
             m_diskJobs.pop_front();
         }
-        const bool proving = !job.candidates.empty();
-        ProofResult proof;
-        HashOutcome outcome = HashOutcome::Cut;
-        ContentDigest key;
-        if (proving) {
-            proof = ProveEqual(m_fs, *job.file, job.candidates, job.companions, arena, stopped);
+        MatchFile& file = *job.keys.file;
+        if (!job.candidates.empty()) {
+            const ProofResult proof = ProveEqual(m_fs, file, job.candidates, job.companions, arena, stopped);
+            std::lock_guard lock(m_mutex);
+            if (!proof.cut)  // when cut, the file stays undecided
+                m_decisions.ProofDone(file, proof);
         } else {
-            outcome = ComputeKey(*job.file, job.stage, buffer, key, job.reader, true);
+            KeyResult result;
+            ReadKeys(job.keys, buffers, result, job.reader, true);
             job.reader.reset();
+            std::lock_guard lock(m_mutex);
+            Report(job.keys, result, job.reader);
         }
-        std::lock_guard lock(m_mutex);
-        // When cut, the file stays undecided.
-        if (proving && !proof.cut)
-            m_decisions.ProofDone(*job.file, proof);
-        else if (!proving && outcome != HashOutcome::Cut)
-            m_decisions.KeyDone(*job.file, job.stage, outcome == HashOutcome::Key, key);
         m_results.notify_all();
         WakeWorkers();
     }
 }
 
-// The file's key at one stage: head = digest of the first 4 KiB (the whole content of a smaller
-// file); tail = digest of the last 4 KiB and the head key; whole = a fast hash of the whole
-// content. `reader` is the file when already open, else it is opened here. Without `mayWait` a
-// read that would wait for the disk gives NotCached, the file left open in `reader`.
-KeyJobs::HashOutcome KeyJobs::ComputeKey(const MatchFile& f, Stage s, PageBuffer& buffer, ContentDigest& key,
-                                         std::unique_ptr<FileReader>& reader, bool mayWait)
+void KeyJobs::ReadKeys(const KeyJob& job, Buffers& buffers, KeyResult& r, std::unique_ptr<FileReader>& reader,
+                       bool mayWait)
 {
+    const MatchFile& f = *job.file;
     if (Abandoned())
-        return HashOutcome::Cut;
+        return;
     if (!reader)
         reader = OpenOffered(m_fs, f);
-    if (!reader)
-        return HashOutcome::Unreadable;
+    if (!reader) {
+        r.outcome = HashOutcome::Unreadable;
+        return;
+    }
+    if (job.stage == Head && job.also == Whole) {
+        // A file this small is read whole at once: its head is the start of what was read.
+        r.outcome = WholeKey(f, buffers.keys, r.alsoKey, *reader, mayWait);
+        if (r.outcome != HashOutcome::Key)
+            return;
+        r.key = QuickKey(std::span(buffers.keys.data(), static_cast<std::size_t>(kHeadBytes)));
+        r.alsoOutcome = HashOutcome::Key;
+    } else {
+        r.outcome = ComputeKey(f, job.stage, buffers.keys, r.key, *reader, mayWait, nullptr);
+        if (r.outcome != HashOutcome::Key)
+            return;
+        if (job.also != NoStage)
+            r.alsoOutcome = ComputeKey(f, job.also, buffers.keys, r.alsoKey, *reader, mayWait, &r.key);
+    }
+    const bool held = f.size <= kWholeBlock;  // then the whole content is in the buffer
+    const ContentDigest* whole = job.stage == Whole ? &r.key
+                                 : job.also == Whole && r.alsoOutcome == HashOutcome::Key ? &r.alsoKey
+                                 : nullptr;
+    if (whole && held)
+        r.proven = ProveHeld(f, *whole, std::span(buffers.keys.data(), static_cast<std::size_t>(f.size)),
+                             buffers.candidate, mayWait);
+}
+
+void KeyJobs::Report(const KeyJob& job, KeyResult& r, std::unique_ptr<FileReader>& reader)
+{
+    MatchFile& f = *job.file;
+    if (r.outcome == HashOutcome::NotCached) {
+        m_diskJobs.push_back(DiskJob{job, std::move(reader), {}, {}});
+        m_diskReady.notify_one();
+        return;
+    }
+    if (r.outcome == HashOutcome::Cut)  // when cut, the file stays undecided
+        return;
+    if (r.proven >= 0)
+        m_decisions.ProvenAhead(f, r.proven);
+    m_decisions.KeyDone(f, job.stage, r.outcome == HashOutcome::Key, r.key);
+    if (r.outcome != HashOutcome::Key || job.also == NoStage)
+        return;
+    if (r.alsoOutcome == HashOutcome::NotCached) {
+        m_diskJobs.push_back(DiskJob{KeyJob{job.file, job.also, NoStage}, std::move(reader), {}, {}});
+        m_diskReady.notify_one();
+    } else if (r.alsoOutcome != HashOutcome::Cut) {
+        m_decisions.KeyDone(f, job.also, r.alsoOutcome == HashOutcome::Key, r.alsoKey);
+    }
+}
+
+// The file's key at one stage: head = digest of the first 4 KiB (the whole content of a smaller
+// file); tail = digest of the last 4 KiB and the head key (`head`, when it is not reported yet);
+// whole = a fast hash of the whole content. Without `mayWait` a read that would wait for the disk
+// gives NotCached.
+KeyJobs::HashOutcome KeyJobs::ComputeKey(const MatchFile& f, Stage s, PageBuffer& buffer, ContentDigest& key,
+                                         FileReader& reader, bool mayWait, const ContentDigest* head)
+{
     if (s == Whole)
-        return WholeKey(f, buffer, key, *reader, mayWait);
+        return WholeKey(f, buffer, key, reader, mayWait);
     const std::uint64_t length = s == Head ? std::min(f.size, kHeadBytes) : kTailBytes;
     const std::uint64_t offset = s == Head ? 0 : f.size - kTailBytes;
-    const HashOutcome read = ReadBlock(*reader, std::span(buffer.data(), static_cast<std::size_t>(length)), offset, mayWait);
+    const HashOutcome read = ReadBlock(reader, std::span(buffer.data(), static_cast<std::size_t>(length)), offset, mayWait);
     if (read != HashOutcome::Key)
         return read;
     std::size_t keyed = static_cast<std::size_t>(length);
     if (s == Tail) {
         // The tail's key covers the head's key too, so that tails only meet within a head. It
         // goes after the bytes read, which keeps the read's destination on a page.
-        std::lock_guard lock(m_mutex);  // the head key is written under the lock
-        std::memcpy(buffer.data() + keyed, f.Key(Head).bytes.data(), sizeof(ContentDigest));
+        if (head) {
+            std::memcpy(buffer.data() + keyed, head->bytes.data(), sizeof(ContentDigest));
+        } else {
+            std::lock_guard lock(m_mutex);  // the head key is written under the lock
+            std::memcpy(buffer.data() + keyed, f.Key(Head).bytes.data(), sizeof(ContentDigest));
+        }
         keyed += sizeof(ContentDigest);
     }
     const std::span<const std::byte> bytes(buffer.data(), keyed);
@@ -245,8 +292,14 @@ KeyJobs::HashOutcome KeyJobs::WholeKey(const MatchFile& f, PageBuffer& buffer, C
                                        FileReader& reader, bool mayWait)
 {
     buffer.Reserve(kWholeBlock);
-    if (f.size >= kWholeBlock)
-        reader.AdviseSequential();
+    if (f.size <= kWholeBlock) {  // in one go, and the content stays in the buffer
+        const auto length = static_cast<std::size_t>(f.size);
+        const HashOutcome read = ReadBlock(reader, std::span(buffer.data(), length), 0, mayWait);
+        if (read == HashOutcome::Key)
+            key = KeyOf(XXH3_128bits(buffer.data(), length));
+        return read;
+    }
+    reader.AdviseSequential();
     XXH3_state_t* state = XXH3_createState();
     if (!state)
         throw std::bad_alloc();
@@ -263,6 +316,54 @@ KeyJobs::HashOutcome KeyJobs::WholeKey(const MatchFile& f, PageBuffer& buffer, C
     }
     key = KeyOf(XXH3_128bits_digest(state));
     return HashOutcome::Key;
+}
+
+}  // namespace twinsift::matching
+
+namespace twinsift::matching {
+
+// The file's whole content, held in `content`, against the first of the group with its whole key:
+// that group, when they are equal, else -1 (the proof at its turn then sorts it out). The first's
+// content is kept for the next files of the same content while the budget allows.
+std::int32_t KeyJobs::ProveHeld(const MatchFile& f, const ContentDigest& whole, std::span<const std::byte> content,
+                                PageBuffer& spare, bool mayWait)
+{
+    std::int32_t group;
+    const MatchFile* first;
+    std::shared_ptr<const PageBuffer> resident;
+    bool keep;
+    {
+        std::lock_guard lock(m_mutex);
+        group = m_decisions.WholeCandidate(f, whole);
+        if (group < 0)
+            return -1;
+        first = &m_decisions.FirstOf(group);
+        if (const auto it = m_resident.find(group); it != m_resident.end())
+            resident = it->second;
+        keep = m_residentBytes + content.size() <= kResidentBudget;
+    }
+    if (!resident) {
+        auto reader = OpenOffered(m_fs, *first);
+        if (!reader)
+            return -1;
+        std::shared_ptr<PageBuffer> copy;
+        PageBuffer* into = &spare;
+        if (keep) {
+            copy = std::make_shared<PageBuffer>(content.size());
+            into = copy.get();
+        }
+        into->Reserve(content.size());
+        if (ReadBlock(*reader, std::span(into->data(), content.size()), 0, mayWait) != HashOutcome::Key)
+            return -1;
+        const bool equal = std::memcmp(into->data(), content.data(), content.size()) == 0;
+        if (keep) {
+            std::lock_guard lock(m_mutex);
+            if (m_residentBytes + content.size() <= kResidentBudget && m_resident.emplace(group, copy).second)
+                m_residentBytes += content.size();
+        }
+        return equal ? group : -1;
+    }
+    return std::memcmp(resident->data(), content.data(), content.size()) == 0 ? group : -1;
 }
 
 }  // namespace twinsift::matching

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace twinsift::matching {
@@ -49,23 +50,43 @@ private:
     struct KeyJob {
         MatchFile* file = nullptr;
         Stage stage = Head;
+        Stage also = NoStage;  // a later stage read in the same opening of the file
     };
     struct DiskJob {
-        MatchFile* file = nullptr;
-        Stage stage = Head;
+        KeyJob keys;
         std::unique_ptr<FileReader> reader;  // a key job's file, already open
         std::vector<MatchFile*> candidates;  // a proof's, else empty
         std::vector<MatchFile*> companions;  // a proof's
     };
     enum class HashOutcome { Key, Unreadable, Cut, NotCached };
+    // What reading a key job gave.
+    struct KeyResult {
+        HashOutcome outcome = HashOutcome::Cut;
+        ContentDigest key;
+        HashOutcome alsoOutcome = HashOutcome::Cut;
+        ContentDigest alsoKey;
+        std::int32_t proven = -1;  // the group its whole content was found equal to, if any
+    };
+    // A thread's read buffers.
+    struct Buffers {
+        PageBuffer keys{kHeadBytes + sizeof(ContentDigest)};
+        PageBuffer candidate;
+    };
 
     void WorkerLoop();
     void DiskReaderLoop();
-    HashOutcome ComputeKey(const MatchFile& f, Stage s, PageBuffer& buffer, ContentDigest& key,
-                           std::unique_ptr<FileReader>& reader, bool mayWait);
+    void ReadKeys(const KeyJob& job, Buffers& buffers, KeyResult& r, std::unique_ptr<FileReader>& reader,
+                  bool mayWait);
+    // Hands what was read to the decisions; under the lock. A part that must come from the disk
+    // goes to the disk readers, with the file still open.
+    void Report(const KeyJob& job, KeyResult& r, std::unique_ptr<FileReader>& reader);
+    HashOutcome ComputeKey(const MatchFile& f, Stage s, PageBuffer& buffer, ContentDigest& key, FileReader& reader,
+                           bool mayWait, const ContentDigest* head);
     static HashOutcome ReadBlock(FileReader& reader, std::span<std::byte> into, std::uint64_t offset, bool mayWait);
     HashOutcome WholeKey(const MatchFile& f, PageBuffer& buffer, ContentDigest& key, FileReader& reader,
                          bool mayWait);
+    std::int32_t ProveHeld(const MatchFile& f, const ContentDigest& whole, std::span<const std::byte> content,
+                           PageBuffer& spare, bool mayWait);
     bool Abandoned() const { return m_closing.load(std::memory_order_relaxed) || m_control.StopRequested(); }
 
     FileSystem& m_fs;
@@ -82,6 +103,11 @@ private:
     bool m_shutdown = false;
     std::atomic<bool> m_closing{false};
     std::vector<std::thread> m_threads;
+    // The contents of group firsts that whole contents read by the workers were compared with,
+    // by group, up to a budget: later files of the same content are proven without reading the
+    // first again.
+    std::unordered_map<std::int32_t, std::shared_ptr<const PageBuffer>> m_resident;
+    std::size_t m_residentBytes = 0;
 };
 
 }  // namespace twinsift::matching

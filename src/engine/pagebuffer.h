@@ -32,6 +32,7 @@ public:
     }
 
     std::byte* data() { return m_data.get(); }
+    const std::byte* data() const { return m_data.get(); }
     std::size_t size() const { return m_size; }
     std::span<std::byte> span() { return {m_data.get(), m_size}; }
 

@@ -26,6 +26,10 @@ constexpr std::int32_t kMaxProven = 8;
 constexpr std::size_t kMaxCompanions = 63;
 constexpr std::size_t kCompanionsLookedAt = 256;
 
+// Once this many files of a size share a head, the later files' next key is read along with
+// their head: they will need it.
+constexpr std::size_t kTogetherFrom = 8;
+
 }  // namespace
 
 SizeDecisions::SizeDecisions(const ScanCriteria& criteria, MatchWork& work, GroupPublication& publication)
@@ -356,6 +360,8 @@ void SizeDecisions::MarkUnreadable(SizeClass& cls, MatchFile& f)
 void SizeDecisions::Widen(SizeClass& cls, Bucket& bucket, const MatchFile& f, Stage s)
 {
     bucket.wide = true;
+    if (s == Head)
+        cls.keysTogether = true;
     Keyed& k = cls.K();
     if (!k.beforeWholeKept) {
         k.beforeWholeKept = true;
@@ -393,6 +399,38 @@ void SizeDecisions::Request(MatchFile& f, Stage s)
     m_work.RequestKey(f, s);
 }
 
+Stage SizeDecisions::AlsoWithHead(MatchFile& f)
+{
+    const auto it = m_classes.find(f.size);
+    if (it == m_classes.end() || !it->second.keysTogether || f.unreadable)
+        return NoStage;
+    const Stage next = NextStage(Head, f.size);
+    if (next == NoStage || (f.requested & Bit(next)))
+        return NoStage;
+    f.requested |= Bit(next);
+    return next;
+}
+
+std::int32_t SizeDecisions::WholeCandidate(const MatchFile& f, const ContentDigest& whole)
+{
+    if (f.group >= 0 || f.provenGroup >= 0 || f.unreadable)
+        return -1;
+    const std::int32_t* found = m_index[Whole].Find(IndexHash(f.size, whole), [&](std::int32_t value) {
+        const MatchFile& first = *GroupAt(NewestOf(value)).first;
+        return first.size == f.size && first.Key(Whole) == whole;
+    });
+    // Several groups under one whole key means contents built to collide: the proof sorts them out.
+    if (!found || *found < 0 || GroupAt(*found).first->unreadable)
+        return -1;
+    return *found;
+}
+
+void SizeDecisions::ProvenAhead(MatchFile& f, std::int32_t group)
+{
+    if (f.provenGroup < 0 && !f.unreadable)
+        f.provenGroup = group;
+}
+
 void SizeDecisions::KeyDone(MatchFile& f, Stage s, bool readable, const ContentDigest& key)
 {
     SizeClass& cls = m_classes.find(f.size)->second;
@@ -425,6 +463,8 @@ void SizeDecisions::Partition(SizeClass& cls, MatchFile& f, Stage s)
     const std::uint64_t oldMin = p.eligibleMin;
     const bool wasOpen = oldMin != UINT64_MAX && p.maxSeq > oldMin;
     p.members.push_back(&f);
+    if (p.members.size() >= kTogetherFrom)
+        cls.keysTogether = true;
     p.maxSeq = std::max(p.maxSeq, f.seq);
     if (f.mayStart)
         p.eligibleMin = std::min(p.eligibleMin, f.seq);

@@ -43,6 +43,16 @@ public:
     void Add(OfferedFile& offered);
     void KeyDone(MatchFile& file, Stage stage, bool readable, const ContentDigest& key);
     void ProofDone(MatchFile& file, const ProofResult& result);
+    // When a head is about to be read: the later stage whose key should be read in the same
+    // opening of the file (taken as asked for), or NoStage.
+    Stage AlsoWithHead(MatchFile& file);
+    // The group whose first file's whole key is `whole`, for a file of that key whose content is
+    // at hand: when the contents are equal, that is the file's group (ProvenAhead). -1 for none,
+    // or when the file already knows its group.
+    std::int32_t WholeCandidate(const MatchFile& file, const ContentDigest& whole);
+    const MatchFile& FirstOf(std::int32_t group) { return *GroupAt(group).first; }
+    // The file's whole content was found equal to the group's first file's, before its turn.
+    void ProvenAhead(MatchFile& file, std::int32_t group);
 
     // Comparable files offered and not decided yet.
     std::uint64_t Undecided() const { return m_undecided; }
@@ -96,6 +106,7 @@ private:
         std::size_t cursor = 0;         // the first undecided one
         std::int32_t groupCount = 0;
         std::vector<MatchFile*> unindexedFirsts;  // group firsts whose head is not known yet
+        bool keysTogether = false;  // heads alone rarely tell this size's files apart
         std::unique_ptr<Keyed> keyed;
 
         Keyed& K()

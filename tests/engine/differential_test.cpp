@@ -223,7 +223,8 @@ TEST(Differential, AStoppedScanKeepsTheGroupsOfAPrefixOfEachSize)
 
 // Sizes shared by many files that each start a group, sets larger than are compared side by
 // side, and more contents in one set than its first files' bytes that are kept in memory: every
-// stage's index and every way of proving equality, against the reference.
+// stage's index and every way of proving equality, against the reference. Some files are only
+// partly in memory, and some fail part way, so that keys read together come back apart.
 TEST(Differential, ManyGroupsOfOneSizeAndHead)
 {
     struct Shape {
@@ -238,6 +239,7 @@ TEST(Differential, ManyGroupsOfOneSizeAndHead)
         {20000, 100, 3, 1},        // a few contents, many files each
         {66000, 100, 90, 2000},    // the tails tell them apart
         {66000, 90, 70, 33000},    // equal tails, the middle differs
+        {40000, 500, 300, 1},      // more firsts' contents than are kept in memory
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(::testing::Message() << shape.size << " bytes, " << shape.files << " files");
@@ -250,7 +252,12 @@ TEST(Differential, ManyGroupsOfOneSizeAndHead)
             std::string content = base;
             const int pick = static_cast<int>(rng() % static_cast<unsigned>(shape.contents));
             content[shape.size - shape.fromEnd] = static_cast<char>(pick);
-            fs.File("/r/" + std::string(i % 2 ? "a/" : "b/") + "f" + std::to_string(1000 + i) + ".bin", content);
+            auto& node = fs.File("/r/" + std::string(i % 2 ? "a/" : "b/") + "f" + std::to_string(1000 + i) + ".bin",
+                                 content);
+            if (i % 7 == 3)
+                node.cachedBytes = shape.size / 2;
+            else if (i % 29 == 5)
+                node.failReadAfter = static_cast<std::int64_t>(shape.size - 100);
         }
         testing::ReferenceScanner reference(fs, {});
         reference.ScanFolder("/r");
