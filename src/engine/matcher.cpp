@@ -19,7 +19,11 @@
 //     (last 4 KiB) ─▶ whole (fast hash of
 //     the whole content, only where many
 //     groups share the earlier keys), from
-//     memory only
+//     memory only; where heads rarely tell
+//     a size's files apart, the next key is
+//     read in the same opening; a small
+//     file's whole content, once read, is
+//     compared with its group's first
 //     disk readers: the same from disk,
 //     and the whole-content proof
 //     (wholeproof.cpp) of a file against
