@@ -9,9 +9,12 @@
 #include "scanner.h"
 #include "terminal.h"
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -31,7 +34,11 @@ public:
     // Ends the watch; the status line is taken off before anything else is printed.
     ~ScanWatch()
     {
-        m_done = true;
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
         m_thread.join();
         if (m_showProgress)
             std::cerr << cli::kClearLine << std::flush;
@@ -43,6 +50,7 @@ private:
         using namespace std::chrono;
         const auto start = steady_clock::now();
         auto drawn = start - seconds(1);
+        std::unique_lock lock(m_mutex);
         while (!m_done) {
             if (Interrupted())
                 m_control.RequestStop();
@@ -53,13 +61,17 @@ private:
                           << std::flush;
                 drawn = now;
             }
-            std::this_thread::sleep_for(milliseconds(10));
+            // A signal handler can only set a flag: it is looked at often, as a stop must
+            // take effect at once.
+            m_wake.wait_for(lock, milliseconds(2));
         }
     }
 
     ScanControl& m_control;
     const bool m_showProgress;
-    std::atomic<bool> m_done{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;  // under m_mutex
     std::thread m_thread;
 };
 
@@ -91,28 +103,31 @@ int main(int argc, char** argv)
     CatchInterrupts();
     ScanControl control;
     control.SetState(ScanState::Running);
-    ScanGroupList groups;
-    {
-        ScanWatch watch(control, StandardErrorIsTerminal());
-        Scanner scanner(fs, options.criteria, control);
-        for (const auto& folder : options.folders)
-            if (!control.StopRequested())
-                scanner.ScanFolder(folder);
-        groups = scanner.Finish(GroupSelection::DuplicatesOnly);
-    }
-    ScanState running = ScanState::Running;
-    control.CompareExchangeState(running, ScanState::Finished);
+    // The scanner's records are freed with the process, once the groups are printed: freed one
+    // by one they would hold back the output of a large stopped scan by tens of milliseconds.
+    Scanner& scanner = *new Scanner(fs, options.criteria, control);
+    std::optional<ScanWatch> watch(std::in_place, control, StandardErrorIsTerminal());
+    for (const auto& folder : options.folders)
+        if (!control.StopRequested())
+            scanner.ScanFolder(folder);
 
     std::ios::sync_with_stdio(false);
     if (options.format == cli::OutputFormat::Csv) {
+        ScanGroupList groups = scanner.Finish(GroupSelection::DuplicatesOnly);
+        watch.reset();
         // The rows the window's list would show, which also puts the files in order.
         WriteCsvList(BuildResultRows(groups, options.order).rows, std::cout, CsvMarks::Left);
     } else {
-        SortGroupFiles(groups, options.order.SortColumn, options.order.SortDescending);
-        if (options.format == cli::OutputFormat::Json)
-            cli::WriteJson(groups, std::cout);
-        else
-            cli::WriteText(groups, std::cout);
+        // Each group is printed as it is made and then let go, so a reader has the first groups
+        // while the last are made, and no memory is taken for all of them at once.
+        cli::GroupWriter writer(options.format == cli::OutputFormat::Json, std::cout);
+        scanner.Finish(GroupSelection::DuplicatesOnly, [&](TSearchStatBye group) {
+            watch.reset();  // the status line goes before the first group
+            SortGroupFiles(group, options.order.SortColumn, options.order.SortDescending);
+            writer.Add(group);
+        });
+        watch.reset();
+        writer.End();
     }
     std::cout.flush();
     return std::cout ? 0 : 1;

@@ -22,17 +22,10 @@ std::int64_t OffsetAt(Instant instant)
     return LocalUtcOffset(FloorDiv(instant.ms, 1000));
 }
 
-}  // namespace
-
-Instant InstantOf(const FileTime& time)
+// What a clock `offset` seconds ahead of UTC reads at the instant.
+LocalClock ClockWithOffset(Instant instant, std::int64_t offset)
 {
-    // Nanoseconds are never negative, so this rounds down before 1970 as after it.
-    return Instant{time.seconds * 1000 + time.nanoseconds / 1'000'000};
-}
-
-LocalClock LocalClockAt(Instant instant)
-{
-    const std::int64_t local = instant.ms + OffsetAt(instant) * 1000;
+    const std::int64_t local = instant.ms + offset * 1000;
     const std::int64_t days = FloorDiv(local, kMsPerDay);
     LocalClock clock;
     clock.msOfDay = static_cast<std::int32_t>(local - days * kMsPerDay);
@@ -49,12 +42,75 @@ LocalClock LocalClockAt(Instant instant)
     return clock;
 }
 
+char* PutDigits(char* at, unsigned value, int digits)
+{
+    for (int k = digits - 1; k >= 0; --k) {
+        at[k] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return at + digits;
+}
+
+}  // namespace
+
+Instant InstantOf(const FileTime& time)
+{
+    // Nanoseconds are never negative, so this rounds down before 1970 as after it.
+    return Instant{time.seconds * 1000 + time.nanoseconds / 1'000'000};
+}
+
+LocalClock LocalClockAt(Instant instant)
+{
+    return ClockWithOffset(instant, OffsetAt(instant));
+}
+
+LocalClock LocalClockReader::At(Instant instant)
+{
+    const std::int64_t second = FloorDiv(instant.ms, 1000);
+    const std::int64_t hour = FloorDiv(second, 3600);
+    Hour& h = m_hours[static_cast<std::size_t>(hour) % m_hours.size()];
+    if (h.hour != hour) {
+        // Offsets change at most once within an hour, so equal offsets at both ends mean one
+        // offset throughout.
+        h.hour = hour;
+        h.offset = LocalUtcOffset(hour * 3600);
+        h.steady = LocalUtcOffset(hour * 3600 + 3599) == h.offset;
+    }
+    return ClockWithOffset(instant, h.steady ? h.offset : LocalUtcOffset(second));
+}
+
+void AppendIsoLocal(std::string& out, const LocalClock& c)
+{
+    char text[64];
+    char* end = text;
+    if (c.year >= 0 && c.year <= 9999) {
+        end = PutDigits(end, static_cast<unsigned>(c.year), 4);
+        *end++ = '-';
+        end = PutDigits(end, c.month, 2);
+        *end++ = '-';
+        end = PutDigits(end, c.day, 2);
+        *end++ = 'T';
+        const auto ms = static_cast<unsigned>(c.msOfDay);
+        end = PutDigits(end, ms / 3'600'000, 2);
+        *end++ = ':';
+        end = PutDigits(end, ms / 60'000 % 60, 2);
+        *end++ = ':';
+        end = PutDigits(end, ms / 1000 % 60, 2);
+        *end++ = '.';
+        end = PutDigits(end, ms % 1000, 3);
+    } else {
+        // Years of other widths, and those before year 0 with their sign, as printf writes them.
+        end += std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%02d.%03d", static_cast<long long>(c.year),
+                             c.month, c.day, c.msOfDay / 3'600'000, c.msOfDay / 60'000 % 60, c.msOfDay / 1000 % 60,
+                             c.msOfDay % 1000);
+    }
+    out.append(text, end);
+}
+
 std::string FormatIsoLocal(Instant instant)
 {
-    const LocalClock c = LocalClockAt(instant);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%02d.%03d", static_cast<long long>(c.year), c.month,
-                  c.day, c.msOfDay / 3'600'000, c.msOfDay / 60'000 % 60, c.msOfDay / 1000 % 60, c.msOfDay % 1000);
+    std::string text;
+    AppendIsoLocal(text, LocalClockAt(instant));
     return text;
 }
 

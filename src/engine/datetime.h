@@ -3,6 +3,7 @@
 #include "filetypes.h"
 #include "records.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,25 @@ struct LocalClock {
     std::int32_t msOfDay = 0;
 };
 LocalClock LocalClockAt(Instant instant);
+
+// LocalClockAt for many instants, as an output of many files needs it: the system is asked for
+// the time zone's offset once per hour (of UTC) in which the offset stays the same, instead of
+// once per instant. An hour in which the clocks change is asked instant by instant.
+class LocalClockReader {
+public:
+    LocalClock At(Instant instant);
+
+private:
+    struct Hour {
+        std::int64_t hour = INT64_MIN;
+        std::int64_t offset = 0;  // seconds; valid through the whole hour
+        bool steady = false;      // false: the offset changes within it
+    };
+    std::array<Hour, 512> m_hours;  // by hour, modulo the size
+};
+
+// Appends "YYYY-MM-DDTHH:MM:SS.mmm", the clock's reading (see FormatIsoLocal).
+void AppendIsoLocal(std::string& out, const LocalClock& clock);
 
 // "YYYY-MM-DDTHH:MM:SS.mmm", the local clock at the instant (ISO 8601 without an offset).
 std::string FormatIsoLocal(Instant instant);

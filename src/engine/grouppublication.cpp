@@ -19,7 +19,8 @@ void GroupPublication::Joined(std::int32_t count)
     }
 }
 
-ScanGroupList BuildGroups(std::deque<MatchGroup>& groups, std::deque<MatchFile>& files, GroupSelection selection)
+void BuildGroups(std::deque<MatchGroup>& groups, std::deque<MatchFile>& files, GroupSelection selection,
+                 const GroupSink& take)
 {
     // Groups are started in the order of decisions, which differs from the offer order across
     // sizes.
@@ -38,8 +39,6 @@ ScanGroupList BuildGroups(std::deque<MatchGroup>& groups, std::deque<MatchFile>&
             it->second = folder->Path();
         return it->second;
     };
-    ScanGroupList out;
-    out.reserve(order.size());
     for (const MatchGroup* g : order) {
         // A file is never offered before its group's first: the files before this group's first
         // are done with. Letting them go keeps the records and the groups built from them from
@@ -58,9 +57,8 @@ ScanGroupList BuildGroups(std::deque<MatchGroup>& groups, std::deque<MatchFile>&
         group.FileSize = first.FileSize;
         group.Modified = first.Modified;
         group.Count = g->count;
-        out.push_back(std::move(group));
+        take(std::move(group));
     }
-    return out;
 }
 
 }  // namespace twinsift::matching

@@ -21,9 +21,11 @@ private:
     ScanControl& m_control;
 };
 
-// The groups in the order their first files were offered, members in offer order. Consumes the
-// file records as it goes; called once every decision is made (or the scan was stopped: the
-// undecided files are in no group, so the groups are those of the decided files alone).
-ScanGroupList BuildGroups(std::deque<MatchGroup>& groups, std::deque<MatchFile>& files, GroupSelection selection);
+// Hands over the groups one at a time, in the order their first files were offered, members in
+// offer order. Consumes the file records as it goes; called once every decision is made (or the
+// scan was stopped: the undecided files are in no group, so the groups are those of the decided
+// files alone).
+void BuildGroups(std::deque<MatchGroup>& groups, std::deque<MatchFile>& files, GroupSelection selection,
+                 const GroupSink& take);
 
 }  // namespace twinsift::matching

@@ -67,7 +67,7 @@ public:
         m_jobs.WakeWorkers();
     }
 
-    ScanGroupList Finish(GroupSelection selection)
+    void Finish(GroupSelection selection, const GroupSink& take)
     {
         {
             std::unique_lock lock(m_mutex);
@@ -77,8 +77,11 @@ public:
         m_jobs.Stop();
         std::lock_guard lock(m_mutex);
         m_jobs.DropQueues();
-        m_decisions.DropIndexes();
-        return matching::BuildGroups(m_decisions.Groups(), m_decisions.Files(), selection);
+        // The indexes go before the groups are built, so the two never take memory together; a
+        // stopped scan keeps them until the matcher goes, as its groups are awaited.
+        if (!m_control.StopRequested())
+            m_decisions.DropIndexes();
+        matching::BuildGroups(m_decisions.Groups(), m_decisions.Files(), selection, take);
     }
 
 private:
@@ -101,9 +104,9 @@ void ContentMatcher::Offer(std::vector<OfferedFile>& files)
     m_impl->Offer(files);
 }
 
-ScanGroupList ContentMatcher::Finish(GroupSelection selection)
+void ContentMatcher::Finish(GroupSelection selection, const GroupSink& take)
 {
-    return m_impl->Finish(selection);
+    m_impl->Finish(selection, take);
 }
 
 }  // namespace twinsift

@@ -5,6 +5,7 @@
 #include "records.h"
 #include "scanstate.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ struct OfferedFile {
 
 enum class GroupSelection { All, DuplicatesOnly };
 
+// Takes the groups one at a time, as they are made, so that they can be printed and let go
+// instead of all being kept.
+using GroupSink = std::function<void(TSearchStatBye)>;
+
 // Decides which offered files are equal and gathers them into groups, hashing on worker
 // threads while the walk goes on. See matcher.cpp for the stages.
 class ContentMatcher {
@@ -55,7 +60,7 @@ public:
 
     // Waits until every offered file is decided (or the scan is stopped) and hands over the
     // groups in the order their first files were offered.
-    ScanGroupList Finish(GroupSelection selection);
+    void Finish(GroupSelection selection, const GroupSink& take);
 
 private:
     class Impl;

@@ -52,15 +52,29 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at)
 
 std::string EscapedPathText(std::string_view path)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(path.size());
+    AppendEscapedPathText(text, path);
+    return text;
+}
+
+void AppendEscapedPathText(std::string& text, std::string_view path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
     const auto escape = [&text](unsigned char byte) {
         text += "\\x";
         text += kHex[byte >> 4];
         text += kHex[byte & 0x0F];
     };
     for (std::size_t i = 0; i < path.size();) {
+        // Printable ASCII but the backslash, by far the most common, is taken a run at a time.
+        std::size_t plain = i;
+        while (plain < path.size() && path[plain] >= 0x20 && path[plain] < 0x7F && path[plain] != '\\')
+            ++plain;
+        text.append(path, i, plain - i);
+        i = plain;
+        if (i == path.size())
+            break;
         const std::size_t length = Utf8SequenceLength(path, i);
         if (length == 0) {
             escape(static_cast<unsigned char>(path[i++]));
@@ -72,7 +86,6 @@ std::string EscapedPathText(std::string_view path)
             i += length;
         }
     }
-    return text;
 }
 
 }  // namespace twinsift

@@ -19,5 +19,7 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
 // and a terminal never acts on it. As a backslash always opens an escape, the text reads back to
 // exactly one byte string: "caf\xE9" with a real backslash shows as "caf\x5CxE9".
 std::string EscapedPathText(std::string_view path);
+// The same text, appended to `out`.
+void AppendEscapedPathText(std::string& out, std::string_view path);
 
 }  // namespace twinsift

@@ -200,11 +200,14 @@ void SortItems(std::vector<TScanResultBye>& items, SortKey key, bool descending)
 
 void SortGroupFiles(ScanGroupList& groups, std::uint8_t sortColumn, bool sortDescending)
 {
-    if (sortColumn < 1 || sortColumn > 4)
-        return;
-    const auto key = static_cast<SortKey>(sortColumn);
     for (TSearchStatBye& group : groups)
-        SortItems(group.Items, key, sortDescending);
+        SortGroupFiles(group, sortColumn, sortDescending);
+}
+
+void SortGroupFiles(TSearchStatBye& group, std::uint8_t sortColumn, bool sortDescending)
+{
+    if (sortColumn >= 1 && sortColumn <= 4)
+        SortItems(group.Items, static_cast<SortKey>(sortColumn), sortDescending);
 }
 
 std::string SummaryLine(std::int32_t groups, std::int32_t files)

@@ -28,6 +28,8 @@ enum class DuplicateColumn : int { NameAndPath = 0, FileSize = 1, Modified = 2, 
 // and A (B equal to B') ordered ascending end as A, B', B. Callers and stored expectations rely
 // on that order, so it is reproduced exactly, in O(n log n) for a group of n files.
 void SortGroupFiles(ScanGroupList& groups, std::uint8_t sortColumn, bool sortDescending);
+// The same for one group.
+void SortGroupFiles(TSearchStatBye& group, std::uint8_t sortColumn, bool sortDescending);
 
 // The rows of the duplicate list and the figures of its summary line.
 struct ResultRowsBuild {

@@ -81,10 +81,12 @@ public:
         Walk();
     }
 
-    ScanGroupList Finish(GroupSelection selection)
+    std::size_t DuplicateGroups() const { return static_cast<std::size_t>(m_control.DuplicateGroups()); }
+
+    void Finish(GroupSelection selection, const GroupSink& take)
     {
         m_matcher.Offer(m_batch);
-        return m_matcher.Finish(selection);
+        m_matcher.Finish(selection, take);
     }
 
 private:
@@ -222,7 +224,19 @@ void Scanner::ScanFolder(const std::string& path)
 
 ScanGroupList Scanner::Finish(GroupSelection selection)
 {
-    return m_impl->Finish(selection);
+    ScanGroupList groups;
+    m_impl->Finish(selection, [&](TSearchStatBye group) {
+        // Once the groups come, the counters are final: they count them all, for two or more.
+        if (groups.empty())
+            groups.reserve(m_impl->DuplicateGroups());
+        groups.push_back(std::move(group));
+    });
+    return groups;
+}
+
+void Scanner::Finish(GroupSelection selection, const GroupSink& take)
+{
+    m_impl->Finish(selection, take);
 }
 
 }  // namespace twinsift

@@ -29,6 +29,8 @@ public:
     // Completes the matching and hands over every group, those of one file included, or with
     // DuplicatesOnly the groups of two or more files (which saves the memory of the others).
     ScanGroupList Finish(GroupSelection selection = GroupSelection::All);
+    // The same groups, handed over one at a time as they are made.
+    void Finish(GroupSelection selection, const GroupSink& take);
 
 private:
     class Impl;

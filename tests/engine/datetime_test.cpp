@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace twinsift {
 namespace {
 
@@ -32,6 +35,9 @@ TEST(FormatIsoLocal, AnyYearInUtc)
         {{-2'209'226'400, 0}, "1899-12-29T06:00:00.000"},
         {{-3'781'382'400, 0}, "1850-03-05T00:00:00.000"},
         {{-3'781'382'401, 500'000'000}, "1850-03-04T23:59:59.500"},
+        {{253'402'300'800, 0}, "10000-01-01T00:00:00.000"},
+        {{-62'135'596'801, 0}, "0000-12-31T23:59:59.000"},
+        {{-62'198'755'200, 0}, "-001-01-01T00:00:00.000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatIsoLocal(InstantOf(c.time)), c.text) << c.time.seconds;
@@ -46,6 +52,38 @@ TEST(FormatIsoLocal, UsesTheOffsetInForceAtThatInstant)
     EXPECT_EQ(FormatIsoLocal(InstantOf({kBerlinFirst0230, 0})), "2024-10-27T02:30:00.000");
     EXPECT_EQ(FormatIsoLocal(InstantOf({kBerlinSecond0230, 0})), "2024-10-27T02:30:00.000");
     EXPECT_LT(InstantOf({kBerlinFirst0230, 0}), InstantOf({kBerlinSecond0230, 0}));
+}
+
+TEST(LocalClockReader, ReadsAsLocalClockAtThroughClockChanges)
+{
+    // Clocks going back and forward an hour, half an hour (Lord Howe Island), and at a local
+    // time that is not a whole hour of UTC (Newfoundland): a reading every 7 minutes 1 second
+    // for a day around each change, and once more in reverse so the cached hours are met again.
+    const struct {
+        const char* zone;
+        std::int64_t change;
+    } cases[] = {
+        {"Europe/Berlin", kBerlinFirst0230},
+        {"Europe/Berlin", 1'711'846'800},
+        {"Australia/Lord_Howe", 1'712'412'000},
+        {"America/St_Johns", 1'710'048'600},
+    };
+    for (const auto& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        LocalClockReader reader;
+        std::vector<std::int64_t> seconds;
+        for (std::int64_t s = c.change - 43'200; s < c.change + 43'200; s += 421)
+            seconds.push_back(s);
+        seconds.insert(seconds.end(), seconds.rbegin(), seconds.rend());
+        for (const std::int64_t s : seconds) {
+            const Instant at = InstantOf({s, 0});
+            std::string cached;
+            std::string direct;
+            AppendIsoLocal(cached, reader.At(at));
+            AppendIsoLocal(direct, LocalClockAt(at));
+            ASSERT_EQ(cached, direct) << c.zone << " at " << s;
+        }
+    }
 }
 
 }  // namespace
