@@ -37,8 +37,8 @@ std::vector<std::string> TickedFolders(const std::vector<TreeNodeState>& nodes, 
     return folders;
 }
 
-ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
-                                const std::vector<TreeNodeState>& nodes)
+void ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
+                       const std::vector<TreeNodeState>& nodes, const std::function<void(ScanGroupList)>& deliver)
 {
     Scanner scanner(fs, criteria, control);
     for (const std::string& folder : TickedFolders(nodes, fs.SystemFolder())) {
@@ -52,6 +52,14 @@ ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, Sc
     control.SetMessage({});
     ScanState running = ScanState::Running;
     control.CompareExchangeState(running, ScanState::Finished);
+    deliver(std::move(groups));
+}
+
+ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
+                                const std::vector<TreeNodeState>& nodes)
+{
+    ScanGroupList groups;
+    ScanTickedFolders(fs, criteria, control, nodes, [&groups](ScanGroupList found) { groups = std::move(found); });
     return groups;
 }
 

@@ -5,6 +5,7 @@
 #include "records.h"
 #include "scanstate.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +29,14 @@ inline constexpr int kStateTicked = 2;
 // in pre-order.
 std::vector<std::string> TickedFolders(const std::vector<TreeNodeState>& nodes, std::string_view windowsDir);
 
-// Walks the ticked folders in turn and returns the groups of two or more files found.
+// Walks the ticked folders in turn and hands the groups of two or more files found to `deliver`.
 // The caller sets the state to Running before the scan starts, so that a Stop pressed at once is
-// not lost; the scan turns Running into Finished at its end and leaves Stopped as it is.
+// not lost; the scan turns Running into Finished at its end and leaves Stopped as it is. The
+// scan's own records are freed after `deliver` returns, so the groups can be shown meanwhile.
+void ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
+                       const std::vector<TreeNodeState>& nodes, const std::function<void(ScanGroupList)>& deliver);
+
+// The same, returning the groups.
 ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
                                 const std::vector<TreeNodeState>& nodes);
 

@@ -92,14 +92,10 @@ TFrm_Main::TFrm_Main(PlatformServices& platform, QWidget* parent)
 
 TFrm_Main::~TFrm_Main()
 {
-    // The scan's thread reads the tree's copy and writes ScanControl: stop it before they go.
-    if (ScanRunning()) {
+    // The scan's thread reads the tree's copy and writes ScanControl: it ends before they go.
+    if (ScanRunning())
         m_control.RequestStop();
-        try {
-            m_scanJob->TakeGroups();
-        } catch (const std::exception&) {
-        }
-    }
+    delete m_scanJob;  // joins the thread
 }
 
 void TFrm_Main::FormCreate()
@@ -338,6 +334,20 @@ void TFrm_Main::ScanTimerTimer()
     const QString text = PathText(m_control.Message());
     const int room = message->contentsRect().width() - 2 * message->indent();
     message->setText(message->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+    KeepRowsAhead();
+}
+
+void TFrm_Main::KeepRowsAhead()
+{
+    // The rows a stop shows are written into memory made ready while the scan runs, ahead of
+    // the counters: asking the system for thousands of fresh pages only once the scan has
+    // stopped would hold the Results page back (a page costs microseconds, on a virtual machine
+    // ten and more). The list reads no row until the rows are built.
+    if (Results->Model->ItemCount() != 0)
+        return;
+    const auto rows = static_cast<std::size_t>(m_control.DuplicateGroups() + m_control.FilesInDuplicateGroups());
+    if (ResultRows.size() < rows)
+        ResultRows.resize(rows + rows / 2 + 1024);
 }
 
 void TFrm_Main::ScanEndedOnThread()

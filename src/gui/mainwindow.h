@@ -95,6 +95,7 @@ private:
     void ScanNowButtonMouseEnter(TImageEx* sender);
     void ScanNowButtonMouseLeave(TImageEx* sender);
     void ScanTimerTimer();
+    void KeepRowsAhead();
     void ScanEndedOnThread();
     void ReturnToCriteria(WindowEvent event);
 

@@ -8,24 +8,38 @@ ScanJob::ScanJob(FileSystem& fs, ScanControl& control, QObject* parent) : QObjec
 
 ScanJob::~ScanJob()
 {
-    if (Running()) {
+    if (Running())
         m_control.RequestStop();
-        Join();
-    }
+    Join();
 }
 
 void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nodes)
 {
     Join();
-    std::packaged_task<ScanGroupList()> task([this, criteria, nodes = std::move(nodes)] {
-        return ScanTickedFolders(m_fs, criteria, m_control, nodes);
-    });
-    m_result = task.get_future();
-    m_thread = std::thread([this, task = std::move(task)]() mutable {
-        task();
+    std::promise<ScanGroupList> result;
+    m_result = result.get_future();
+    m_delivered = false;
+    m_thread = std::thread([this, criteria, nodes = std::move(nodes), result = std::move(result)]() mutable {
         // The job outlives its thread (its destructor joins); a call queued to a job destroyed
         // meanwhile is dropped by Qt.
-        QMetaObject::invokeMethod(this, [this] { emit Ended(); }, Qt::QueuedConnection);
+        const auto ended = [this] {
+            m_delivered = true;
+            QMetaObject::invokeMethod(this, [this] { emit Ended(); }, Qt::QueuedConnection);
+        };
+        bool delivered = false;
+        try {
+            ScanTickedFolders(m_fs, criteria, m_control, nodes, [&](ScanGroupList groups) {
+                result.set_value(std::move(groups));
+                delivered = true;
+                ended();
+            });
+        } catch (...) {
+            // The scan failed as a whole (out of memory, say): the window says so.
+            if (!delivered) {
+                result.set_exception(std::current_exception());
+                ended();
+            }
+        }
     });
 }
 
@@ -38,7 +52,6 @@ bool ScanJob::WaitFor(std::chrono::milliseconds limit)
 
 ScanGroupList ScanJob::TakeGroups()
 {
-    Join();
     if (!m_result.valid())
         return {};
     return m_result.get();

@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -27,8 +28,10 @@ public:
 
     // Starts walking; the caller has set the state to Running.
     void Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nodes);
-    bool Running() const { return m_thread.joinable(); }
-    // Waits at most `limit` for the scan's thread to return; true when it has.
+    // Until the scan has handed over its groups. Its thread then frees the scan's records while
+    // the window shows the groups; a new scan waits for that.
+    bool Running() const { return m_thread.joinable() && !m_delivered; }
+    // Waits at most `limit` for the scan to hand over its groups; true when it has.
     bool WaitFor(std::chrono::milliseconds limit);
     // Whether a scan's groups wait to be taken.
     bool HasResult() const { return m_result.valid(); }
@@ -45,6 +48,7 @@ private:
     ScanControl& m_control;
     std::thread m_thread;
     std::future<ScanGroupList> m_result;
+    std::atomic<bool> m_delivered{false};
 };
 
 }  // namespace twinsift
