@@ -217,54 +217,81 @@ std::string SummaryLine(std::int32_t groups, std::int32_t files)
     return text;
 }
 
-ResultRowsBuild BuildResultRows(ScanGroupList& groups, const SortOrder& order, ResultRowList reuse)
+namespace {
+
+// Writes the header row and the file rows of one group of two or more files at `at`. Every field
+// is assigned, so rows used before come back exactly as new ones would; their strings keep their
+// storage, which is what makes a re-order of a million rows cheap.
+TSearchResult* FillGroupRows(const TSearchStatBye& group, std::int32_t id, TSearchResult* at)
 {
-    SortGroupFiles(groups, order.SortColumn, order.SortDescending);
+    TSearchResult& header = *at++;
+    header.Marked = false;
+    header.Kind = 0;
+    header.Caption.assign(group.FilePath).append(group.FileName);
+    header.Count = group.Count;
+    header.GroupId = id;
+    header.FileSize = 0;
+    header.Modified = {};
+    header.Created = {};
+    header.FullPath.clear();
+    header.Stamp = {};
+    for (const TScanResultBye& item : group.Items) {
+        TSearchResult& row = *at++;
+        row.Marked = false;
+        row.Kind = 1;
+        row.Caption.assign(group.FileName);
+        row.Count = group.Count;
+        row.GroupId = id;
+        row.FileSize = item.FileSize;
+        row.Modified = item.Modified;
+        row.Created = item.Created;
+        row.FullPath.assign(item.FilePath).append(item.FileName);
+        row.Stamp = item.Stamp;
+    }
+    return at;
+}
 
-    std::size_t rowCount = 0;
-    for (const TSearchStatBye& group : groups)
-        if (group.Count > 1)
-            rowCount += 1 + group.Items.size();
-
-    // Every field of every row is assigned, so rows handed in for reuse come back exactly as new
-    // ones would; their strings keep their storage, which is what makes a re-order of a million
-    // rows cheap.
-    ResultRowsBuild build;
-    build.rows = std::move(reuse);
-    build.rows.resize(rowCount);
-    std::size_t at = 0;
-    for (const TSearchStatBye& group : groups) {
+// Orders the files of groups[from] onwards and writes their rows from rows[at] on, growing the
+// list to hold them; rows already there past `at` are written over.
+void WriteResultRows(ScanGroupList& groups, std::size_t from, const SortOrder& order, ResultRowList& rows,
+                     std::size_t at, RowCounts& counts)
+{
+    std::size_t needed = 0;
+    for (std::size_t g = from; g < groups.size(); ++g) {
+        SortGroupFiles(groups[g], order.SortColumn, order.SortDescending);
+        if (groups[g].Count > 1)
+            needed += 1 + groups[g].Items.size();
+    }
+    rows.resize(at + needed);
+    TSearchResult* next = rows.data() + at;
+    for (std::size_t g = from; g < groups.size(); ++g) {
+        const TSearchStatBye& group = groups[g];
         if (group.Count <= 1)
             continue;
-        ++build.groups;
-        TSearchResult& header = build.rows[at++];
-        header.Marked = false;
-        header.Kind = 0;
-        header.Caption.assign(group.FilePath).append(group.FileName);
-        header.Count = group.Count;
-        header.GroupId = build.groups;
-        header.FileSize = 0;
-        header.Modified = {};
-        header.Created = {};
-        header.FullPath.clear();
-        header.Stamp = {};
-        for (const TScanResultBye& item : group.Items) {
-            ++build.files;
-            TSearchResult& row = build.rows[at++];
-            row.Marked = false;
-            row.Kind = 1;
-            row.Caption.assign(group.FileName);
-            row.Count = group.Count;
-            row.GroupId = build.groups;
-            row.FileSize = item.FileSize;
-            row.Modified = item.Modified;
-            row.Created = item.Created;
-            row.FullPath.assign(item.FilePath).append(item.FileName);
-            row.Stamp = item.Stamp;
-        }
+        ++counts.groups;
+        counts.files += static_cast<std::int32_t>(group.Items.size());
+        next = FillGroupRows(group, counts.groups, next);
     }
+}
+
+}  // namespace
+
+ResultRowsBuild BuildResultRows(ScanGroupList& groups, const SortOrder& order, ResultRowList reuse)
+{
+    ResultRowsBuild build;
+    build.rows = std::move(reuse);
+    RowCounts counts;
+    WriteResultRows(groups, 0, order, build.rows, 0, counts);
+    build.groups = counts.groups;
+    build.files = counts.files;
     build.summary = SummaryLine(build.groups, build.files);
     return build;
+}
+
+void AppendResultRows(ScanGroupList& groups, std::size_t from, const SortOrder& order, ResultRowList& rows,
+                      RowCounts& counts)
+{
+    WriteResultRows(groups, from, order, rows, rows.size(), counts);
 }
 
 SortOrder DuplicatesListViewColumnClick(const SortOrder& current, int column)

@@ -44,6 +44,17 @@ struct ResultRowsBuild {
 // handed in as `reuse`: their storage is used again, their contents are not.
 ResultRowsBuild BuildResultRows(ScanGroupList& groups, const SortOrder& order, ResultRowList reuse = {});
 
+// The figures of the summary line, counted as the rows are made.
+struct RowCounts {
+    std::int32_t groups = 0;
+    std::int32_t files = 0;
+};
+
+// The same rows for a list of groups that grows as a scan hands them over: orders the files of
+// groups[from] onwards and appends their rows, numbering the groups on from `counts`.
+void AppendResultRows(ScanGroupList& groups, std::size_t from, const SortOrder& order, ResultRowList& rows,
+                      RowCounts& counts);
+
 // "%d duplicate groups found where %d files are contained within."
 std::string SummaryLine(std::int32_t groups, std::int32_t files);
 

@@ -38,7 +38,8 @@ std::vector<std::string> TickedFolders(const std::vector<TreeNodeState>& nodes, 
 }
 
 void ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
-                       const std::vector<TreeNodeState>& nodes, const std::function<void(ScanGroupList)>& deliver)
+                       const std::vector<TreeNodeState>& nodes, const GroupSink& take,
+                       const std::function<void()>& ended)
 {
     Scanner scanner(fs, criteria, control);
     for (const std::string& folder : TickedFolders(nodes, fs.SystemFolder())) {
@@ -48,18 +49,19 @@ void ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl
     }
     // Only groups of two or more become rows: the others are never built, which keeps the end
     // of a large scan, and a stop, quick.
-    ScanGroupList groups = scanner.Finish(GroupSelection::DuplicatesOnly);
+    scanner.Finish(GroupSelection::DuplicatesOnly, take);
     control.SetMessage({});
     ScanState running = ScanState::Running;
     control.CompareExchangeState(running, ScanState::Finished);
-    deliver(std::move(groups));
+    ended();
 }
 
 ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
                                 const std::vector<TreeNodeState>& nodes)
 {
     ScanGroupList groups;
-    ScanTickedFolders(fs, criteria, control, nodes, [&groups](ScanGroupList found) { groups = std::move(found); });
+    ScanTickedFolders(
+        fs, criteria, control, nodes, [&groups](TSearchStatBye group) { groups.push_back(std::move(group)); }, [] {});
     return groups;
 }
 

@@ -3,6 +3,7 @@
 #include "criteria.h"
 #include "filesystem.h"
 #include "records.h"
+#include "matcher.h"
 #include "scanstate.h"
 
 #include <functional>
@@ -29,12 +30,14 @@ inline constexpr int kStateTicked = 2;
 // in pre-order.
 std::vector<std::string> TickedFolders(const std::vector<TreeNodeState>& nodes, std::string_view windowsDir);
 
-// Walks the ticked folders in turn and hands the groups of two or more files found to `deliver`.
-// The caller sets the state to Running before the scan starts, so that a Stop pressed at once is
-// not lost; the scan turns Running into Finished at its end and leaves Stopped as it is. The
-// scan's own records are freed after `deliver` returns, so the groups can be shown meanwhile.
+// Walks the ticked folders in turn and hands the groups of two or more files found to `take`,
+// one at a time as they are made, then calls `ended`. The caller sets the state to Running before
+// the scan starts, so that a Stop pressed at once is not lost; the scan turns Running into
+// Finished at its end (before `ended`) and leaves Stopped as it is. The scan's own records are
+// freed after `ended` returns, so the groups can be shown meanwhile.
 void ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
-                       const std::vector<TreeNodeState>& nodes, const std::function<void(ScanGroupList)>& deliver);
+                       const std::vector<TreeNodeState>& nodes, const GroupSink& take,
+                       const std::function<void()>& ended);
 
 // The same, returning the groups.
 ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,

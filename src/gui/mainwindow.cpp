@@ -110,6 +110,7 @@ void TFrm_Main::FormCreate()
     ApplyRoundedOutline(this);
 
     m_scanJob = new ScanJob(m_platform.fs, m_control, this);
+    connect(m_scanJob, &ScanJob::GroupsFound, this, &TFrm_Main::GroupsFoundOnThread);
     connect(m_scanJob, &ScanJob::Ended, this, &TFrm_Main::ScanEndedOnThread);
     ScanTimer = new QTimer(this);
     ScanTimer->setInterval(10);
@@ -312,6 +313,11 @@ void TFrm_Main::ScanNowButtonClick()
         return;
     }
     ApplyPageState(PageStateAfter(WindowEvent::ScanStarted));
+    // The scan's groups and rows are gathered as they come.
+    Results->Model->SetItemCount(0);
+    ScanGroups.clear();
+    ResultRows.clear();
+    m_rowCounts = {};
     m_control.ResetCounters();
     m_control.SetState(ScanState::Running);
     ScanStartTime = ToTDateTime(QDateTime::currentDateTime());
@@ -346,8 +352,22 @@ void TFrm_Main::KeepRowsAhead()
     if (Results->Model->ItemCount() != 0)
         return;
     const auto rows = static_cast<std::size_t>(m_control.DuplicateGroups() + m_control.FilesInDuplicateGroups());
-    if (ResultRows.size() < rows)
-        ResultRows.resize(rows + rows / 2 + 1024);
+    if (ResultRows.capacity() < rows) {
+        const std::size_t made = ResultRows.size();
+        ResultRows.resize(rows + rows / 2 + 1024);  // every row is written: its pages are taken now
+        ResultRows.resize(made);
+    }
+}
+
+void TFrm_Main::GroupsFoundOnThread(ScanGroupList& batch)
+{
+    // The rows of a batch are made while the scan's thread makes the next; the list shows them
+    // once the scan has ended. Once groups come, the counters are final.
+    if (ScanGroups.empty())
+        ScanGroups.reserve(static_cast<std::size_t>(m_control.DuplicateGroups()));
+    const std::size_t from = ScanGroups.size();
+    ScanGroups.insert(ScanGroups.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    AppendResultRows(ScanGroups, from, Order, ResultRows, m_rowCounts);
 }
 
 void TFrm_Main::ScanEndedOnThread()
@@ -356,10 +376,12 @@ void TFrm_Main::ScanEndedOnThread()
         return;  // already taken when the window closed during the scan
     ScanTimer->stop();
     try {
-        ScanGroups = m_scanJob->TakeGroups();
+        m_scanJob->TakeOutcome();
     } catch (const std::exception& e) {
         // The scan failed as a whole (out of memory, say): say so, and show what there is.
         ScanGroups.clear();
+        ResultRows.clear();
+        m_rowCounts = {};
         if (m_control.State() == ScanState::Running)
             m_control.SetState(ScanState::Finished);
         ShowMessageBox(this, ErrorCaption(), QString::fromLocal8Bit(e.what()), QMessageBox::Critical, QMessageBox::Ok);
@@ -367,13 +389,14 @@ void TFrm_Main::ScanEndedOnThread()
     ScanTimerTimer();  // the last figures, so the page never stops short of the result
     Scanning->ScanMessage->clear();
     // The walk turned Running into Finished; a Stop left Stopped.
-    BuildResultRows();
+    ShowResultRows();
     if (!ResultRows.empty()) {
         Results->DuplicatesListView->FitFirstColumn();
         ApplyPageState(PageStateAfter(WindowEvent::ScanEndedWithRows));
     } else {
         ApplyPageState(PageStateAfter(WindowEvent::ScanEndedWithoutRows));
     }
+    m_scanJob->GroupsShown();
     emit ScanEnded();
 }
 
@@ -383,8 +406,14 @@ void TFrm_Main::BuildResultRows()
     Results->Model->SetItemCount(0);
     ResultRowsBuild build = twinsift::BuildResultRows(ScanGroups, Order, std::move(ResultRows));
     ResultRows = std::move(build.rows);
+    m_rowCounts = {build.groups, build.files};
+    ShowResultRows();
+}
+
+void TFrm_Main::ShowResultRows()
+{
     Results->Model->SetItemCount(static_cast<int>(ResultRows.size()));
-    Results->ScanRoustLabel->setText(QString::fromStdString(build.summary));
+    Results->ScanRoustLabel->setText(QString::fromStdString(SummaryLine(m_rowCounts.groups, m_rowCounts.files)));
 }
 
 void TFrm_Main::ResetMainWindow()
@@ -395,6 +424,7 @@ void TFrm_Main::ResetMainWindow()
     Results->Model->SetItemCount(0);
     ScanGroups.clear();
     ResultRows.clear();
+    m_rowCounts = {};
     Criteria->ResetCriteria();
     Scanning->ScanMessage->clear();
     Results->ScanRoustLabel->clear();
@@ -459,9 +489,9 @@ void TFrm_Main::closeEvent(QCloseEvent* event)
         if (!m_scanJob->WaitFor(std::chrono::milliseconds(900)))
             std::quick_exit(0);
         try {
-            ScanGroups = m_scanJob->TakeGroups();
+            m_scanJob->TakeOutcome();
         } catch (const std::exception&) {
-            ScanGroups.clear();  // the window is going: there is nobody left to tell
+            // the window is going: there is nobody left to tell
         }
     }
     event->accept();

@@ -38,6 +38,8 @@ public:
     void ResetMainWindow();
     // Orders the groups' files, rebuilds ResultRows and tells the list and the summary line.
     void BuildResultRows();
+    // Tells the list and the summary line of the rows made.
+    void ShowResultRows();
 
     void ScanNowButtonClick();
     void StopButtonClick();
@@ -96,12 +98,14 @@ private:
     void ScanNowButtonMouseLeave(TImageEx* sender);
     void ScanTimerTimer();
     void KeepRowsAhead();
+    void GroupsFoundOnThread(ScanGroupList& batch);
     void ScanEndedOnThread();
     void ReturnToCriteria(WindowEvent event);
 
     PlatformServices& m_platform;
     ScanControl m_control;
     ScanJob* m_scanJob;
+    RowCounts m_rowCounts;  // of ResultRows
     bool m_shown = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include <memory>
+
 namespace twinsift {
 
 ScanJob::ScanJob(FileSystem& fs, ScanControl& control, QObject* parent) : QObject(parent), m_fs(fs), m_control(control) {}
@@ -16,28 +18,50 @@ ScanJob::~ScanJob()
 void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nodes)
 {
     Join();
-    std::promise<ScanGroupList> result;
-    m_result = result.get_future();
-    m_delivered = false;
-    m_thread = std::thread([this, criteria, nodes = std::move(nodes), result = std::move(result)]() mutable {
+    std::promise<void> outcome;
+    m_outcome = outcome.get_future();
+    m_ended = false;
+    m_shown = {};
+    m_shownSaid = false;
+    m_thread = std::thread([this, criteria, nodes = std::move(nodes), outcome = std::move(outcome),
+                            shown = m_shown.get_future()]() mutable {
         // The job outlives its thread (its destructor joins); a call queued to a job destroyed
         // meanwhile is dropped by Qt.
-        const auto ended = [this] {
-            m_delivered = true;
+        // Groups go over in batches, so the window makes the rows of one while this thread
+        // makes the next.
+        constexpr std::size_t kBatch = 1024;
+        ScanGroupList batch;
+        const auto send = [this, &batch] {
+            auto groups = std::make_shared<ScanGroupList>(std::move(batch));
+            batch = {};
+            QMetaObject::invokeMethod(this, [this, groups] { emit GroupsFound(*groups); }, Qt::QueuedConnection);
+        };
+        bool ended = false;
+        const auto end = [this, &ended] {
+            ended = true;
+            m_ended = true;
             QMetaObject::invokeMethod(this, [this] { emit Ended(); }, Qt::QueuedConnection);
         };
-        bool delivered = false;
         try {
-            ScanTickedFolders(m_fs, criteria, m_control, nodes, [&](ScanGroupList groups) {
-                result.set_value(std::move(groups));
-                delivered = true;
-                ended();
-            });
+            ScanTickedFolders(
+                m_fs, criteria, m_control, nodes,
+                [&](TSearchStatBye group) {
+                    batch.push_back(std::move(group));
+                    if (batch.size() == kBatch)
+                        send();
+                },
+                [&] {
+                    if (!batch.empty())
+                        send();
+                    outcome.set_value();
+                    end();
+                    shown.wait_for(std::chrono::seconds(1));
+                });
         } catch (...) {
             // The scan failed as a whole (out of memory, say): the window says so.
-            if (!delivered) {
-                result.set_exception(std::current_exception());
-                ended();
+            if (!ended) {
+                outcome.set_exception(std::current_exception());
+                end();
             }
         }
     });
@@ -45,20 +69,28 @@ void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nod
 
 bool ScanJob::WaitFor(std::chrono::milliseconds limit)
 {
-    if (!m_result.valid())
+    if (!m_outcome.valid())
         return true;
-    return m_result.wait_for(limit) == std::future_status::ready;
+    return m_outcome.wait_for(limit) == std::future_status::ready;
 }
 
-ScanGroupList ScanJob::TakeGroups()
+void ScanJob::GroupsShown()
 {
-    if (!m_result.valid())
-        return {};
-    return m_result.get();
+    if (!m_shownSaid) {
+        m_shownSaid = true;
+        m_shown.set_value();
+    }
+}
+
+void ScanJob::TakeOutcome()
+{
+    if (m_outcome.valid())
+        m_outcome.get();
 }
 
 void ScanJob::Join()
 {
+    GroupsShown();  // or no one will
     if (m_thread.joinable())
         m_thread.join();
 }

@@ -18,8 +18,9 @@ namespace twinsift {
 class FileSystem;
 
 // Runs one scan at a time on a thread of its own, so the window stays responsive. The window
-// reads the progress from Control() and learns of the end through Ended, delivered on the
-// window's thread; Stop is Control().RequestStop(), which the scan heeds within a moment.
+// reads the progress from Control(), receives the groups through GroupsFound, a batch at a time
+// as the scan makes them, and learns of the end through Ended, all delivered on the window's
+// thread; Stop is Control().RequestStop(), which the scan heeds within a moment.
 class ScanJob : public QObject {
     Q_OBJECT
 public:
@@ -28,17 +29,22 @@ public:
 
     // Starts walking; the caller has set the state to Running.
     void Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nodes);
-    // Until the scan has handed over its groups. Its thread then frees the scan's records while
-    // the window shows the groups; a new scan waits for that.
-    bool Running() const { return m_thread.joinable() && !m_delivered; }
-    // Waits at most `limit` for the scan to hand over its groups; true when it has.
+    // Until the scan has handed over its last group. Its thread then frees the scan's records
+    // while the window shows the groups; a new scan waits for that.
+    bool Running() const { return m_thread.joinable() && !m_ended; }
+    // Waits at most `limit` for the scan to end; true when it has.
     bool WaitFor(std::chrono::milliseconds limit);
-    // Whether a scan's groups wait to be taken.
-    bool HasResult() const { return m_result.valid(); }
-    // The groups of the scan that ended (call after Ended).
-    ScanGroupList TakeGroups();
+    // Whether an ended scan's outcome waits to be taken.
+    bool HasResult() const { return m_outcome.valid(); }
+    // Takes the outcome of the scan that ended (call after Ended): throws what made it fail.
+    void TakeOutcome();
+    // The groups are on screen: the scan's thread may now free its records, which it holds
+    // until then (for a second at most) so as not to slow the window down.
+    void GroupsShown();
 
 signals:
+    // Groups of two or more files, in the scan's order; the receiver may move them out.
+    void GroupsFound(ScanGroupList& groups);
     void Ended();
 
 private:
@@ -47,8 +53,10 @@ private:
     FileSystem& m_fs;
     ScanControl& m_control;
     std::thread m_thread;
-    std::future<ScanGroupList> m_result;
-    std::atomic<bool> m_delivered{false};
+    std::future<void> m_outcome;
+    std::promise<void> m_shown;
+    bool m_shownSaid = false;
+    std::atomic<bool> m_ended{false};
 };
 
 }  // namespace twinsift

@@ -166,6 +166,36 @@ TEST(BuildResultRowsTest, OnlyGroupsOfTwoOrMoreGetNumberedRows)
         EXPECT_FALSE(row.Marked);
 }
 
+TEST(AppendResultRowsTest, RowsMadeBatchByBatchAreThoseMadeAtOnce)
+{
+    const ScanGroupList found{
+        Group({File("/b/", "g1.txt", 2), File("/c/", "g1.txt", 3)}),
+        Group({File("/a/", "single.txt", 1)}),
+        Group({File("/e/", "g2.txt", 5), File("/f/", "g2.txt", 7), File("/g/", "g2.txt", 6)}),
+        Group({File("/h/", "g3.txt", 1), File("/i/", "g3.txt", 1)}),
+    };
+    ScanGroupList whole = found;
+    const ResultRowsBuild once = BuildResultRows(whole, SortOrder{});
+
+    ScanGroupList growing;
+    ResultRowList rows;
+    RowCounts counts;
+    for (const std::size_t end : {std::size_t{2}, found.size()}) {
+        const std::size_t from = growing.size();
+        growing.insert(growing.end(), found.begin() + static_cast<std::ptrdiff_t>(from),
+                       found.begin() + static_cast<std::ptrdiff_t>(end));
+        AppendResultRows(growing, from, SortOrder{}, rows, counts);
+    }
+    ASSERT_EQ(rows.size(), once.rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].GroupId, once.rows[i].GroupId) << i;
+        EXPECT_EQ(rows[i].Caption, once.rows[i].Caption) << i;
+        EXPECT_EQ(rows[i].FullPath, once.rows[i].FullPath) << i;
+    }
+    EXPECT_EQ(counts.groups, once.groups);
+    EXPECT_EQ(counts.files, once.files);
+}
+
 TEST(BuildResultRowsTest, NoDuplicatesGiveNoRows)
 {
     ScanGroupList groups{Group({File("/a/", "x.txt", 1)})};
