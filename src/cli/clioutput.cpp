@@ -4,7 +4,6 @@
 #include "pathtext.h"
 #include "rows.h"
 
-#include <charconv>
 
 namespace twinsift::cli {
 namespace {
@@ -63,83 +62,63 @@ std::string JsonString(std::string_view text)
     return out;
 }
 
-// The output is made in a buffer of its own and handed to the stream in pieces: a stopped scan's
-// hundred thousand files are printed in a few milliseconds, not one stream call per field. A
-// piece is well below what a pipe holds, so a reader gets the output as it is made.
-constexpr std::size_t kPiece = 32 * 1024;
-
 GroupWriter::GroupWriter(bool json, std::ostream& out) : m_json(json), m_out(out)
 {
-    m_text.reserve(2 * kPiece);
     if (m_json)
-        m_text += "{\"groups\": [";
-}
-
-GroupWriter::~GroupWriter()
-{
-    Flush();
+        m_out.Text() += "{\"groups\": [";
 }
 
 void GroupWriter::Add(const TSearchStatBye& g)
 {
     if (g.Count < 2)
         return;
-    const auto number = [this](auto value) {
-        char digits[24];
-        m_text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-    };
+    std::string& text = m_out.Text();
     const bool first = m_groups == 0;
     ++m_groups;
     m_files += g.Count;
     if (!m_json) {
         if (!first)
-            m_text += '\n';
+            text += '\n';
         for (const auto& item : g.Items) {
             m_path.assign(item.FilePath).append(item.FileName);
-            AppendEscapedPathText(m_text, m_path);
-            m_text += '\n';
+            AppendEscapedPathText(text, m_path);
+            text += '\n';
         }
     } else {
-        m_text += first ? "\n  {\"group\": " : ",\n  {\"group\": ";
-        number(m_groups);
-        m_text += ", \"count\": ";
-        number(g.Count);
-        m_text += ", \"files\": [";
+        text += first ? "\n  {\"group\": " : ",\n  {\"group\": ";
+        m_out.AppendNumber(m_groups);
+        text += ", \"count\": ";
+        m_out.AppendNumber(g.Count);
+        text += ", \"files\": [";
         bool firstFile = true;
         for (const auto& item : g.Items) {
-            m_text += firstFile ? "\n    {\"path\": " : ",\n    {\"path\": ";
+            text += firstFile ? "\n    {\"path\": " : ",\n    {\"path\": ";
             firstFile = false;
             m_path.assign(item.FilePath).append(item.FileName);
-            AppendJsonString(m_text, m_path);
-            m_text += ", \"size\": ";
-            number(item.FileSize);
-            m_text += ", \"modified\": \"";
-            AppendIsoLocal(m_text, m_clocks.At(item.Modified));
-            m_text += "\", \"created\": \"";
-            AppendIsoLocal(m_text, m_clocks.At(item.Created));
-            m_text += "\"}";
+            AppendJsonString(text, m_path);
+            text += ", \"size\": ";
+            m_out.AppendNumber(item.FileSize);
+            text += ", \"modified\": \"";
+            AppendIsoLocal(text, m_clocks.At(item.Modified));
+            text += "\", \"created\": \"";
+            AppendIsoLocal(text, m_clocks.At(item.Created));
+            text += "\"}";
         }
-        m_text += "\n  ]}";
+        text += "\n  ]}";
     }
-    if (m_text.size() >= kPiece)
-        Flush();
+    m_out.EndRecord();
 }
 
 void GroupWriter::End()
 {
     if (m_json) {
-        m_text += m_groups == 0 ? "]" : "\n]";
-        m_text += ", \"summary\": ";
-        AppendJsonString(m_text, SummaryLine(m_groups, m_files));
-        m_text += "}\n";
+        std::string& text = m_out.Text();
+        text += m_groups == 0 ? "]" : "\n]";
+        text += ", \"summary\": ";
+        AppendJsonString(text, SummaryLine(m_groups, m_files));
+        text += "}\n";
     }
-    Flush();
-}
-
-void GroupWriter::Flush()
-{
-    m_out.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
-    m_text.clear();
+    m_out.Flush();
 }
 
 }  // namespace twinsift::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datetime.h"
+#include "piecewriter.h"
 #include "records.h"
 
 #include <cstdint>
@@ -22,20 +23,14 @@ namespace twinsift::cli {
 class GroupWriter {
 public:
     GroupWriter(bool json, std::ostream& out);
-    ~GroupWriter();
-    GroupWriter(const GroupWriter&) = delete;
-    GroupWriter& operator=(const GroupWriter&) = delete;
 
     void Add(const TSearchStatBye& group);
     // Writes what follows the last group and hands everything to the stream.
     void End();
 
 private:
-    void Flush();
-
     const bool m_json;
-    std::ostream& m_out;
-    std::string m_text;  // what is not yet handed to the stream
+    PieceWriter m_out;
     LocalClockReader m_clocks;
     std::string m_path;
     std::int32_t m_groups = 0;

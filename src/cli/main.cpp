@@ -26,9 +26,10 @@ using namespace twinsift;
 // turned into a stop, and on a terminal the counters are shown on standard error.
 class ScanWatch {
 public:
-    ScanWatch(ScanControl& control, bool showProgress)
-        : m_control(control), m_showProgress(showProgress), m_thread([this] { Run(); })
+    ScanWatch(ScanControl& control, bool showProgress) : m_control(control), m_showProgress(showProgress)
     {
+        Draw();  // at once, however soon the scan ends
+        m_thread = std::thread([this] { Run(); });
     }
 
     // Ends the watch; the status line is taken off before anything else is printed.
@@ -45,22 +46,25 @@ public:
     }
 
 private:
+    void Draw()
+    {
+        if (!m_showProgress)
+            return;
+        m_drawn = std::chrono::steady_clock::now();
+        const double elapsed = std::chrono::duration<double>(m_drawn - m_start).count();
+        std::cerr << cli::ProgressLine(m_control.DuplicateGroups(), m_control.FilesInDuplicateGroups(), elapsed)
+                  << std::flush;
+    }
+
     void Run()
     {
         using namespace std::chrono;
-        const auto start = steady_clock::now();
-        auto drawn = start - seconds(1);
         std::unique_lock lock(m_mutex);
         while (!m_done) {
             if (Interrupted())
                 m_control.RequestStop();
-            const auto now = steady_clock::now();
-            if (m_showProgress && now - drawn >= milliseconds(100)) {
-                const double elapsed = duration<double>(now - start).count();
-                std::cerr << cli::ProgressLine(m_control.DuplicateGroups(), m_control.FilesInDuplicateGroups(), elapsed)
-                          << std::flush;
-                drawn = now;
-            }
+            if (steady_clock::now() - m_drawn >= milliseconds(100))
+                Draw();
             // A signal handler can only set a flag: it is looked at often, as a stop must
             // take effect at once.
             m_wake.wait_for(lock, milliseconds(2));
@@ -69,6 +73,8 @@ private:
 
     ScanControl& m_control;
     const bool m_showProgress;
+    const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_drawn;  // last shown
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_done = false;  // under m_mutex
@@ -112,14 +118,24 @@ int main(int argc, char** argv)
             scanner.ScanFolder(folder);
 
     std::ios::sync_with_stdio(false);
+    // Each group is printed as it is made and then let go, so a reader has the first groups while
+    // the last are made, and no memory is taken for all of them at once.
     if (options.format == cli::OutputFormat::Csv) {
-        ScanGroupList groups = scanner.Finish(GroupSelection::DuplicatesOnly);
-        watch.reset();
         // The rows the window's list would show, which also puts the files in order.
-        WriteCsvList(BuildResultRows(groups, options.order).rows, std::cout, CsvMarks::Left);
+        CsvListWriter writer(std::cout, CsvMarks::Left);
+        ScanGroupList group(1);
+        ResultRowList rows;
+        RowCounts counts;
+        scanner.Finish(GroupSelection::DuplicatesOnly, [&](TSearchStatBye found) {
+            watch.reset();  // the status line goes before the first group
+            group[0] = std::move(found);
+            rows.clear();
+            AppendResultRows(group, 0, options.order, rows, counts);
+            writer.Add(rows);
+        });
+        watch.reset();
+        writer.Flush();
     } else {
-        // Each group is printed as it is made and then let go, so a reader has the first groups
-        // while the last are made, and no memory is taken for all of them at once.
         cli::GroupWriter writer(options.format == cli::OutputFormat::Json, std::cout);
         scanner.Finish(GroupSelection::DuplicatesOnly, [&](TSearchStatBye group) {
             watch.reset();  // the status line goes before the first group

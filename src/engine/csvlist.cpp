@@ -4,33 +4,61 @@
 
 namespace twinsift {
 
-std::string CsvField(std::string_view text)
+namespace {
+
+void AppendCsvField(std::string& out, std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
-    std::string quoted = "\"";
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    out += '"';
     for (const char c : text) {
         if (c == '"')
-            quoted += '"';
-        quoted += c;
+            out += '"';
+        out += c;
     }
-    quoted += '"';
-    return quoted;
+    out += '"';
+}
+
+}  // namespace
+
+CsvListWriter::CsvListWriter(std::ostream& out, CsvMarks marks) : m_out(out), m_withMarks(marks == CsvMarks::Written)
+{
+    m_out.Text() += m_withMarks ? "group,path,size,modified,created,marked\r\n" : "group,path,size,modified,created\r\n";
+}
+
+void CsvListWriter::Add(const ResultRowList& rows)
+{
+    std::string& text = m_out.Text();
+    for (const TSearchResult& row : rows) {
+        if (row.Kind == 0)
+            continue;
+        m_out.AppendNumber(row.GroupId);
+        text += ',';
+        AppendCsvField(text, row.FullPath);
+        text += ',';
+        m_out.AppendNumber(row.FileSize);
+        text += ',';
+        AppendIsoWithOffset(text, m_clocks.At(row.Modified));
+        text += ',';
+        AppendIsoWithOffset(text, m_clocks.At(row.Created));
+        if (m_withMarks)
+            text += row.Marked ? ",1" : ",0";
+        text += "\r\n";
+        m_out.EndRecord();
+    }
+}
+
+void CsvListWriter::Flush()
+{
+    m_out.Flush();
 }
 
 void WriteCsvList(const ResultRowList& rows, std::ostream& out, CsvMarks marks)
 {
-    const bool withMarks = marks == CsvMarks::Written;
-    out << "group,path,size,modified,created" << (withMarks ? ",marked" : "") << "\r\n";
-    for (const TSearchResult& row : rows) {
-        if (row.Kind == 0)
-            continue;
-        out << row.GroupId << ',' << CsvField(row.FullPath) << ',' << row.FileSize << ','
-            << FormatIsoWithOffset(row.Modified) << ',' << FormatIsoWithOffset(row.Created);
-        if (withMarks)
-            out << ',' << (row.Marked ? '1' : '0');
-        out << "\r\n";
-    }
+    CsvListWriter writer(out, marks);
+    writer.Add(rows);
 }
 
 }  // namespace twinsift

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datetime.h"
+#include "piecewriter.h"
 #include "records.h"
 
 #include <ostream>
@@ -25,7 +27,22 @@ enum class CsvMarks { Left, Written };
 
 void WriteCsvList(const ResultRowList& rows, std::ostream& out, CsvMarks marks);
 
-// One field, quoted when it has to be.
-std::string CsvField(std::string_view text);
+// The same list written piece by piece: the first line at once, then the file rows of each
+// piece handed to Add.
+class CsvListWriter {
+public:
+    CsvListWriter(std::ostream& out, CsvMarks marks);
+    CsvListWriter(const CsvListWriter&) = delete;
+    CsvListWriter& operator=(const CsvListWriter&) = delete;
+
+    void Add(const ResultRowList& rows);
+    // Hands what is left to the stream (the destructor does too).
+    void Flush();
+
+private:
+    PieceWriter m_out;
+    const bool m_withMarks;
+    LocalClockReader m_clocks;
+};
 
 }  // namespace twinsift

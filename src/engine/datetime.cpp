@@ -28,6 +28,7 @@ LocalClock ClockWithOffset(Instant instant, std::int64_t offset)
     const std::int64_t local = instant.ms + offset * 1000;
     const std::int64_t days = FloorDiv(local, kMsPerDay);
     LocalClock clock;
+    clock.offset = offset;
     clock.msOfDay = static_cast<std::int32_t>(local - days * kMsPerDay);
     // Days since 1970-01-01 to a civil date, counting eras of 400 years from 0000-03-01.
     const std::int64_t z = days + 719468;
@@ -114,14 +115,24 @@ std::string FormatIsoLocal(Instant instant)
     return text;
 }
 
+void AppendIsoWithOffset(std::string& out, const LocalClock& clock)
+{
+    AppendIsoLocal(out, clock);
+    const std::int64_t minutes = (clock.offset < 0 ? -clock.offset : clock.offset) / 60;
+    char zone[16];
+    char* end = zone;
+    *end++ = clock.offset < 0 ? '-' : '+';
+    end = PutDigits(end, static_cast<unsigned>(minutes / 60), 2);  // offsets stay within a day
+    *end++ = ':';
+    end = PutDigits(end, static_cast<unsigned>(minutes % 60), 2);
+    out.append(zone, end);
+}
+
 std::string FormatIsoWithOffset(Instant instant)
 {
-    const std::int64_t offset = OffsetAt(instant);
-    const std::int64_t minutes = (offset < 0 ? -offset : offset) / 60;
-    char zone[16];
-    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', static_cast<int>(minutes / 60),
-                  static_cast<int>(minutes % 60));
-    return FormatIsoLocal(instant) + zone;
+    std::string text;
+    AppendIsoWithOffset(text, LocalClockAt(instant));
+    return text;
 }
 
 }  // namespace twinsift

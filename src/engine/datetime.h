@@ -21,6 +21,7 @@ struct LocalClock {
     unsigned month = 1;
     unsigned day = 1;
     std::int32_t msOfDay = 0;
+    std::int64_t offset = 0;  // seconds the clock was ahead of UTC
 };
 LocalClock LocalClockAt(Instant instant);
 
@@ -42,6 +43,8 @@ private:
 
 // Appends "YYYY-MM-DDTHH:MM:SS.mmm", the clock's reading (see FormatIsoLocal).
 void AppendIsoLocal(std::string& out, const LocalClock& clock);
+// Appends the same followed by the clock's offset (see FormatIsoWithOffset).
+void AppendIsoWithOffset(std::string& out, const LocalClock& clock);
 
 // "YYYY-MM-DDTHH:MM:SS.mmm", the local clock at the instant (ISO 8601 without an offset).
 std::string FormatIsoLocal(Instant instant);

@@ -79,8 +79,8 @@ TEST(LocalClockReader, ReadsAsLocalClockAtThroughClockChanges)
             const Instant at = InstantOf({s, 0});
             std::string cached;
             std::string direct;
-            AppendIsoLocal(cached, reader.At(at));
-            AppendIsoLocal(direct, LocalClockAt(at));
+            AppendIsoWithOffset(cached, reader.At(at));
+            AppendIsoWithOffset(direct, LocalClockAt(at));
             ASSERT_EQ(cached, direct) << c.zone << " at " << s;
         }
     }
