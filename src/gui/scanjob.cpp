@@ -53,15 +53,16 @@ void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nod
                 [&] {
                     if (!batch.empty())
                         send();
-                    outcome.set_value();
+                    // Ended first: whoever sees the outcome ready must see the scan not running.
                     end();
+                    outcome.set_value();
                     shown.wait_for(std::chrono::seconds(1));
                 });
         } catch (...) {
             // The scan failed as a whole (out of memory, say): the window says so.
             if (!ended) {
-                outcome.set_exception(std::current_exception());
                 end();
+                outcome.set_exception(std::current_exception());
             }
         }
     });
