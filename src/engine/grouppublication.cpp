@@ -3,20 +3,99 @@
 #include "datetime.h"
 
 #include <algorithm>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
 namespace twinsift::matching {
 
-void GroupPublication::Joined(std::int32_t count)
+void GroupPublication::Joined(std::int32_t index, const MatchGroup& g)
 {
-    if (count == 2) {
+    if (g.count == 2) {
         m_control.AddDuplicateGroup();
         m_control.AddFilesInDuplicateGroups(2);
     } else {
         m_control.AddFilesInDuplicateGroups(1);
     }
+    if (!m_keepChanges)
+        return;
+    Handed& handed = m_handed[index];
+    if (!handed.changed) {
+        handed.changed = true;
+        m_changed.push_back(index);
+    }
+}
+
+std::vector<GroupPublication::Change> GroupPublication::TakeChanges(std::deque<MatchGroup>& groups)
+{
+    std::vector<Change> changes;
+    changes.reserve(m_changed.size());
+    for (const std::int32_t index : m_changed) {
+        const MatchGroup& g = groups[static_cast<std::size_t>(index)];
+        Handed& handed = m_handed[index];
+        Change change;
+        change.id = handed.id;
+        change.order = g.first->seq;
+        change.from = handed.last ? handed.last->nextInGroup : g.first;
+        change.files = g.count - handed.files;
+        change.count = g.count;
+        changes.push_back(change);
+        if (handed.id < 0)
+            handed.id = m_nextId++;
+        handed.files = g.count;
+        handed.last = g.last;
+        handed.changed = false;
+    }
+    m_changed.clear();
+    return changes;
+}
+
+const std::string& GroupRecords::PathOf(const WalkedFolder* folder)
+{
+    auto [it, added] = m_paths.try_emplace(folder);
+    if (added)
+        it->second = folder->Path();
+    return it->second;
+}
+
+TScanResultBye GroupRecords::FileOf(const MatchFile& f)
+{
+    return TScanResultBye{
+        f.name, PathOf(f.folder), f.size, InstantOf(f.Modified()), InstantOf(f.Created()),
+        FileStamp{f.folder->device, f.inode, f.size, PackedNanoseconds(f.Modified()), f.changed}};
+}
+
+TSearchStatBye GroupRecords::GroupOf(const TScanResultBye& first, std::int32_t count)
+{
+    TSearchStatBye group;
+    group.FileName = first.FileName;
+    group.FilePath = first.FilePath;
+    group.FileSize = first.FileSize;
+    group.Modified = first.Modified;
+    group.Count = count;
+    return group;
+}
+
+GroupHandOver GroupRecords::HandOver(const std::vector<GroupPublication::Change>& changes)
+{
+    GroupHandOver handOver;
+    for (const GroupPublication::Change& change : changes) {
+        // Exactly `files` files are followed: the last one's link may be changing meanwhile.
+        std::vector<TScanResultBye> items;
+        items.reserve(static_cast<std::size_t>(change.files));
+        const MatchFile* f = change.from;
+        for (std::int32_t i = 0; i < change.files; ++i) {
+            if (i > 0)
+                f = f->nextInGroup;
+            items.push_back(FileOf(*f));
+        }
+        if (change.id < 0) {
+            TSearchStatBye group = GroupOf(items.front(), change.count);
+            group.Items = std::move(items);
+            handOver.started.push_back(StartedGroup{change.order, std::move(group)});
+        } else {
+            for (TScanResultBye& item : items)
+                handOver.joined.push_back(JoinedFile{change.id, std::move(item)});
+        }
+    }
+    return handOver;
 }
 
 void BuildGroups(std::deque<MatchGroup>& groups, std::deque<MatchFile>& files, GroupSelection selection,
@@ -31,32 +110,19 @@ void BuildGroups(std::deque<MatchGroup>& groups, std::deque<MatchFile>& files, G
             order.push_back(&g);
     std::sort(order.begin(), order.end(),
               [](const MatchGroup* a, const MatchGroup* b) { return a->first->seq < b->first->seq; });
-    // A folder's path is built from its parents once, however many of its files are grouped.
-    std::unordered_map<const WalkedFolder*, std::string> paths;
-    auto pathOf = [&](const WalkedFolder* folder) -> const std::string& {
-        auto [it, added] = paths.try_emplace(folder);
-        if (added)
-            it->second = folder->Path();
-        return it->second;
-    };
+    GroupRecords records;
     for (const MatchGroup* g : order) {
         // A file is never offered before its group's first: the files before this group's first
         // are done with. Letting them go keeps the records and the groups built from them from
         // peaking together.
         while (!files.empty() && files.front().seq < g->first->seq)
             files.pop_front();
-        TSearchStatBye group;
-        group.Items.reserve(static_cast<std::size_t>(g->count));
+        std::vector<TScanResultBye> items;
+        items.reserve(static_cast<std::size_t>(g->count));
         for (const MatchFile* f = g->first; f; f = f->nextInGroup)
-            group.Items.push_back(TScanResultBye{
-                f->name, pathOf(f->folder), f->size, InstantOf(f->Modified()), InstantOf(f->Created()),
-                FileStamp{f->folder->device, f->inode, f->size, PackedNanoseconds(f->Modified()), f->changed}});
-        const TScanResultBye& first = group.Items.front();
-        group.FileName = first.FileName;
-        group.FilePath = first.FilePath;
-        group.FileSize = first.FileSize;
-        group.Modified = first.Modified;
-        group.Count = g->count;
+            items.push_back(records.FileOf(*f));
+        TSearchStatBye group = GroupRecords::GroupOf(items.front(), g->count);
+        group.Items = std::move(items);
         take(std::move(group));
     }
 }

@@ -5,20 +5,66 @@
 #include "scanstate.h"
 
 #include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace twinsift::matching {
 
 // What the window sees of the decisions: the counters move with every file that joins a group,
-// so they always tell exactly the groups decided so far.
+// so they always tell exactly the groups decided so far. When the groups are handed over while
+// the scan runs, it also notes which groups changed since the last hand-over.
 class GroupPublication {
 public:
     explicit GroupPublication(ScanControl& control) : m_control(control) {}
 
-    // A file joined a group, which now holds `count` files.
-    void Joined(std::int32_t count);
+    // From now on, the groups of two or more files are handed over as they change (see Take).
+    void KeepChanges() { m_keepChanges = true; }
+
+    // A file joined group `index`, which now holds g.count files. Under the matcher's lock.
+    void Joined(std::int32_t index, const MatchGroup& g);
+
+    // The groups that changed since the last call, as found in `groups`: for each, the files
+    // that joined since it was last handed over. Under the matcher's lock; the files' own fields
+    // never change, so the hand-over can be built from them once the lock is let go.
+    struct Change {
+        std::int32_t id = -1;      // the group's number among those handed over before; -1: new
+        std::uint64_t order = 0;   // the group's first file's place in the walk
+        const MatchFile* from = nullptr;  // the first file not handed over yet
+        std::int32_t files = 0;    // how many files, chained from `from`
+        std::int32_t count = 0;    // the group's files in all
+    };
+    std::vector<Change> TakeChanges(std::deque<MatchGroup>& groups);
 
 private:
+    struct Handed {
+        std::int32_t id = -1;
+        std::int32_t files = 0;
+        const MatchFile* last = nullptr;
+        bool changed = false;
+    };
+
     ScanControl& m_control;
+    bool m_keepChanges = false;
+    std::vector<std::int32_t> m_changed;  // group indexes, each once
+    std::unordered_map<std::int32_t, Handed> m_handed;
+    std::int32_t m_nextId = 0;
+};
+
+// Builds the file records of the groups from the matcher's records; a folder's path is built
+// from its parents once, however many of its files are grouped.
+class GroupRecords {
+public:
+    TScanResultBye FileOf(const MatchFile& f);
+    // A group's header from its first file.
+    static TSearchStatBye GroupOf(const TScanResultBye& first, std::int32_t count);
+    // The changes taken from GroupPublication, as handed over.
+    GroupHandOver HandOver(const std::vector<GroupPublication::Change>& changes);
+
+private:
+    const std::string& PathOf(const WalkedFolder* folder);
+
+    std::unordered_map<const WalkedFolder*, std::string> m_paths;
 };
 
 // Hands over the groups one at a time, in the order their first files were offered, members in

@@ -15,10 +15,10 @@
 //            key requests│    │keys, proofs     │ a file joins a group
 //                        ▼    │                 ▼
 //   KeyJobs (keyjobs.cpp):                 GroupPublication (grouppublication.cpp):
-//     workers: head (4 KiB) ─▶ tail         counters now; the groups once Finish is called
-//     (last 4 KiB) ─▶ whole (fast hash of
-//     the whole content, only where many
-//     groups share the earlier keys), from
+//     workers: head (4 KiB) ─▶ tail         counters now; the groups once Finish is called,
+//     (last 4 KiB) ─▶ whole (fast hash of    or, for a window that keeps them all, the
+//     the whole content, only where many     groups that changed, every 100 ms as the walk
+//     groups share the earlier keys), from   goes on (HandOverWhileScanning)
 //     memory only; where heads rarely tell
 //     a size's files apart, the next key is
 //     read in the same opening; a small
@@ -60,21 +60,28 @@ public:
     {
         if (batch.empty())
             return;
-        std::lock_guard lock(m_mutex);
-        for (OfferedFile& offered : batch)
-            m_decisions.Add(offered);
+        {
+            std::lock_guard lock(m_mutex);
+            for (OfferedFile& offered : batch)
+                m_decisions.Add(offered);
+            m_jobs.WakeWorkers();
+        }
         batch.clear();
-        m_jobs.WakeWorkers();
+        if (m_handOver && Clock::now() - m_lastHandOver >= m_handOverEvery)
+            HandOver();
+    }
+
+    void HandOverWhileScanning(HandOverSink take, std::chrono::milliseconds every)
+    {
+        m_handOver = std::move(take);
+        m_handOverEvery = every;
+        m_publication.KeepChanges();
+        m_lastHandOver = Clock::now();
     }
 
     void Finish(GroupSelection selection, const GroupSink& take)
     {
-        {
-            std::unique_lock lock(m_mutex);
-            while (m_decisions.Undecided() > 0 && !m_control.StopRequested())
-                m_jobs.WaitForResults(lock, std::chrono::milliseconds(10));
-        }
-        m_jobs.Stop();
+        AwaitDecisions();
         std::lock_guard lock(m_mutex);
         m_jobs.DropQueues();
         // The indexes go before the groups are built, so the two never take memory together; a
@@ -84,12 +91,61 @@ public:
         matching::BuildGroups(m_decisions.Groups(), m_decisions.Files(), selection, take);
     }
 
+    void FinishHandingOver()
+    {
+        AwaitDecisions();
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.DropQueues();
+        }
+        if (m_handOver)
+            HandOver();
+    }
+
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // Until every offered file is decided or the scan is stopped; then no decision is made any
+    // more.
+    void AwaitDecisions()
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            while (m_decisions.Undecided() > 0 && !m_control.StopRequested()) {
+                m_jobs.WaitForResults(lock, std::chrono::milliseconds(10));
+                if (m_handOver && Clock::now() - m_lastHandOver >= m_handOverEvery) {
+                    lock.unlock();
+                    HandOver();
+                    lock.lock();
+                }
+            }
+        }
+        m_jobs.Stop();
+    }
+
+    // The groups that changed since the last hand-over are noted under the lock and built
+    // outside it, so the workers go on deciding meanwhile.
+    void HandOver()
+    {
+        std::vector<matching::GroupPublication::Change> changes;
+        {
+            std::lock_guard lock(m_mutex);
+            changes = m_publication.TakeChanges(m_decisions.Groups());
+        }
+        m_lastHandOver = Clock::now();
+        if (!changes.empty())
+            m_handOver(m_records.HandOver(changes));
+    }
+
     ScanControl& m_control;
     std::mutex m_mutex;
     matching::GroupPublication m_publication;
     matching::KeyJobs m_jobs;
     matching::SizeDecisions m_decisions;
+    HandOverSink m_handOver;
+    std::chrono::milliseconds m_handOverEvery{0};
+    Clock::time_point m_lastHandOver;
+    matching::GroupRecords m_records;
 };
 
 ContentMatcher::ContentMatcher(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control)
@@ -107,6 +163,16 @@ void ContentMatcher::Offer(std::vector<OfferedFile>& files)
 void ContentMatcher::Finish(GroupSelection selection, const GroupSink& take)
 {
     m_impl->Finish(selection, take);
+}
+
+void ContentMatcher::HandOverWhileScanning(HandOverSink take, std::chrono::milliseconds every)
+{
+    m_impl->HandOverWhileScanning(std::move(take), every);
+}
+
+void ContentMatcher::FinishHandingOver()
+{
+    m_impl->FinishHandingOver();
 }
 
 }  // namespace twinsift

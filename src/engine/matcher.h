@@ -5,6 +5,7 @@
 #include "records.h"
 #include "scanstate.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,23 @@ enum class GroupSelection { All, DuplicatesOnly };
 // instead of all being kept.
 using GroupSink = std::function<void(TSearchStatBye)>;
 
+// The groups decided since the last hand-over, for a list built while the scan runs. A group is
+// handed over once it holds two files, then only the files that join it; its first file never
+// changes, and a file that joins comes after every file already in it.
+struct StartedGroup {
+    std::uint64_t order = 0;  // the groups stand in this order once the scan ends
+    TSearchStatBye group;     // its files so far, in the order found
+};
+struct JoinedFile {
+    std::int32_t group = 0;  // the group's place among all those started, from 0, in hand-over order
+    TScanResultBye file;
+};
+struct GroupHandOver {
+    std::vector<StartedGroup> started;  // numbered on from those handed over before
+    std::vector<JoinedFile> joined;     // to groups started in earlier hand-overs, in the order found
+};
+using HandOverSink = std::function<void(GroupHandOver)>;
+
 // Decides which offered files are equal and gathers them into groups, hashing on worker
 // threads while the walk goes on. See matcher.cpp for the stages.
 class ContentMatcher {
@@ -61,6 +79,17 @@ public:
     // Waits until every offered file is decided (or the scan is stopped) and hands over the
     // groups in the order their first files were offered.
     void Finish(GroupSelection selection, const GroupSink& take);
+
+    // The groups of two or more files go to `take` as they are decided, every so often, from
+    // the thread that calls Offer; FinishHandingOver then ends the scan instead of Finish. This
+    // suits a caller that keeps every group anyway: the stop then has little left to hand over.
+    // Called before the first Offer; `every` is the least time between two hand-overs: often
+    // enough that a stop finds little left, seldom enough that a growing group goes over in few
+    // pieces.
+    void HandOverWhileScanning(HandOverSink take,
+                               std::chrono::milliseconds every = std::chrono::milliseconds(100));
+    // Waits as Finish does, then hands over the last changes.
+    void FinishHandingOver();
 
 private:
     class Impl;

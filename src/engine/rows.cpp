@@ -153,24 +153,12 @@ std::vector<std::uint32_t> SelectionPassOrder(const std::vector<std::uint32_t>& 
     return order;
 }
 
-void SortItems(std::vector<TScanResultBye>& items, SortKey key, bool descending)
+// The order the selection pass leaves the files in, as their indexes, for a group of more than
+// a few files: ordered on small integer ranks rather than on the records, equal keys getting
+// equal ranks, which leaves the pass's treatment of ties unchanged.
+std::vector<std::uint32_t> RankedOrder(const std::vector<TScanResultBye>& items, SortKey key, bool descending)
 {
     const std::size_t n = items.size();
-    if (n < 2)
-        return;
-
-    // Small groups, by far the most common, are ordered in place; moving a record is cheap.
-    if (n <= 32) {
-        const int better = descending ? 1 : -1;
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t j = i + 1; j < n; ++j)
-                if (CompareBy(key, items[j], items[i]) == better)
-                    std::swap(items[i], items[j]);
-        return;
-    }
-
-    // Larger groups are ordered on small integer ranks rather than on the records: equal keys
-    // get equal ranks, which leaves the pass's treatment of ties unchanged.
     std::vector<std::uint32_t> byKey(n);
     std::iota(byKey.begin(), byKey.end(), 0u);
     std::sort(byKey.begin(), byKey.end(),
@@ -187,11 +175,29 @@ void SortItems(std::vector<TScanResultBye>& items, SortKey key, bool descending)
     if (descending)
         for (std::uint32_t& value : rank)
             value = r - value;
-    const std::vector<std::uint32_t> order = SelectionPassOrder(rank, r + 1);
+    return SelectionPassOrder(rank, r + 1);
+}
 
+// Small groups, by far the most common, are ordered by the pass itself.
+constexpr std::size_t kPassedInPlace = 32;
+
+void SortItems(std::vector<TScanResultBye>& items, SortKey key, bool descending)
+{
+    const std::size_t n = items.size();
+    if (n < 2)
+        return;
+    // Moving a record is cheap.
+    if (n <= kPassedInPlace) {
+        const int better = descending ? 1 : -1;
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j)
+                if (CompareBy(key, items[j], items[i]) == better)
+                    std::swap(items[i], items[j]);
+        return;
+    }
     std::vector<TScanResultBye> sorted;
     sorted.reserve(n);
-    for (const std::uint32_t file : order)
+    for (const std::uint32_t file : RankedOrder(items, key, descending))
         sorted.push_back(std::move(items[file]));
     items = std::move(sorted);
 }
@@ -210,6 +216,26 @@ void SortGroupFiles(TSearchStatBye& group, std::uint8_t sortColumn, bool sortDes
         SortItems(group.Items, static_cast<SortKey>(sortColumn), sortDescending);
 }
 
+void GroupFileOrder(const TSearchStatBye& group, const SortOrder& order, std::vector<std::uint32_t>& files)
+{
+    const std::vector<TScanResultBye>& items = group.Items;
+    const std::size_t n = items.size();
+    if (n > kPassedInPlace && order.SortColumn >= 1 && order.SortColumn <= 4) {
+        files = RankedOrder(items, static_cast<SortKey>(order.SortColumn), order.SortDescending);
+        return;
+    }
+    files.resize(n);
+    std::iota(files.begin(), files.end(), 0u);
+    if (order.SortColumn < 1 || order.SortColumn > 4)
+        return;
+    const auto key = static_cast<SortKey>(order.SortColumn);
+    const int better = order.SortDescending ? 1 : -1;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (CompareBy(key, items[files[j]], items[files[i]]) == better)
+                std::swap(files[i], files[j]);
+}
+
 std::string SummaryLine(std::int32_t groups, std::int32_t files)
 {
     char text[128];
@@ -219,12 +245,24 @@ std::string SummaryLine(std::int32_t groups, std::int32_t files)
 
 namespace {
 
-// Writes the header row and the file rows of one group of two or more files at `at`. Every field
-// is assigned, so rows used before come back exactly as new ones would; their strings keep their
-// storage, which is what makes a re-order of a million rows cheap.
-TSearchResult* FillGroupRows(const TSearchStatBye& group, std::int32_t id, TSearchResult* at)
+// Every field of a row is assigned, so rows used before come back exactly as new ones would;
+// their strings keep their storage, which is what makes a re-order of a million rows cheap.
+void FillFileRow(const TSearchStatBye& group, const TScanResultBye& item, std::int32_t id, TSearchResult& row)
 {
-    TSearchResult& header = *at++;
+    row.Marked = false;
+    row.Kind = 1;
+    row.Caption.assign(group.FileName);
+    row.Count = group.Count;
+    row.GroupId = id;
+    row.FileSize = item.FileSize;
+    row.Modified = item.Modified;
+    row.Created = item.Created;
+    row.FullPath.assign(item.FilePath).append(item.FileName);
+    row.Stamp = item.Stamp;
+}
+
+void FillHeaderRow(const TSearchStatBye& group, std::int32_t id, TSearchResult& header)
+{
     header.Marked = false;
     header.Kind = 0;
     header.Caption.assign(group.FilePath).append(group.FileName);
@@ -235,19 +273,15 @@ TSearchResult* FillGroupRows(const TSearchStatBye& group, std::int32_t id, TSear
     header.Created = {};
     header.FullPath.clear();
     header.Stamp = {};
-    for (const TScanResultBye& item : group.Items) {
-        TSearchResult& row = *at++;
-        row.Marked = false;
-        row.Kind = 1;
-        row.Caption.assign(group.FileName);
-        row.Count = group.Count;
-        row.GroupId = id;
-        row.FileSize = item.FileSize;
-        row.Modified = item.Modified;
-        row.Created = item.Created;
-        row.FullPath.assign(item.FilePath).append(item.FileName);
-        row.Stamp = item.Stamp;
-    }
+}
+
+// Writes the header row and the file rows of one group of two or more files at `at`, its files
+// as they stand.
+TSearchResult* FillGroupRows(const TSearchStatBye& group, std::int32_t id, TSearchResult* at)
+{
+    FillHeaderRow(group, id, *at++);
+    for (const TScanResultBye& item : group.Items)
+        FillFileRow(group, item, id, *at++);
     return at;
 }
 
@@ -275,6 +309,15 @@ void WriteResultRows(ScanGroupList& groups, std::size_t from, const SortOrder& o
 }
 
 }  // namespace
+
+TSearchResult* WriteGroupRows(const TSearchStatBye& group, const std::vector<std::uint32_t>& files, std::int32_t id,
+                              TSearchResult* at)
+{
+    FillHeaderRow(group, id, *at++);
+    for (const std::uint32_t file : files)
+        FillFileRow(group, group.Items[file], id, *at++);
+    return at;
+}
 
 ResultRowsBuild BuildResultRows(ScanGroupList& groups, const SortOrder& order, ResultRowList reuse)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace twinsift {
 
@@ -30,6 +31,15 @@ enum class DuplicateColumn : int { NameAndPath = 0, FileSize = 1, Modified = 2, 
 void SortGroupFiles(ScanGroupList& groups, std::uint8_t sortColumn, bool sortDescending);
 // The same for one group.
 void SortGroupFiles(TSearchStatBye& group, std::uint8_t sortColumn, bool sortDescending);
+
+// The order SortGroupFiles would leave a group's files in, as indexes into its Items, which stay
+// as they are.
+void GroupFileOrder(const TSearchStatBye& group, const SortOrder& order, std::vector<std::uint32_t>& files);
+
+// Writes the header row and the file rows of one group of two or more files from `at` on, the
+// files in the order given, every field as BuildResultRows sets it; returns the row after them.
+TSearchResult* WriteGroupRows(const TSearchStatBye& group, const std::vector<std::uint32_t>& files, std::int32_t id,
+                              TSearchResult* at);
 
 // The rows of the duplicate list and the figures of its summary line.
 struct ResultRowsBuild {

@@ -89,6 +89,17 @@ public:
         m_matcher.Finish(selection, take);
     }
 
+    void HandOverWhileScanning(HandOverSink take, std::chrono::milliseconds every)
+    {
+        m_matcher.HandOverWhileScanning(std::move(take), every);
+    }
+
+    void FinishHandingOver()
+    {
+        m_matcher.Offer(m_batch);
+        m_matcher.FinishHandingOver();
+    }
+
 private:
     static constexpr std::size_t kBatch = 256;  // files handed to the matcher at a time, at most
 
@@ -237,6 +248,16 @@ ScanGroupList Scanner::Finish(GroupSelection selection)
 void Scanner::Finish(GroupSelection selection, const GroupSink& take)
 {
     m_impl->Finish(selection, take);
+}
+
+void Scanner::HandOverWhileScanning(HandOverSink take, std::chrono::milliseconds every)
+{
+    m_impl->HandOverWhileScanning(std::move(take), every);
+}
+
+void Scanner::FinishHandingOver()
+{
+    m_impl->FinishHandingOver();
 }
 
 }  // namespace twinsift

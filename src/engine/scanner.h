@@ -32,6 +32,12 @@ public:
     // The same groups, handed over one at a time as they are made.
     void Finish(GroupSelection selection, const GroupSink& take);
 
+    // Or the groups of two or more files handed over while the walk goes on, as they are
+    // decided: called before the first ScanFolder, then FinishHandingOver instead of Finish.
+    // See ContentMatcher::HandOverWhileScanning.
+    void HandOverWhileScanning(HandOverSink take, std::chrono::milliseconds every = std::chrono::milliseconds(100));
+    void FinishHandingOver();
+
 private:
     class Impl;
     std::unique_ptr<Impl> m_impl;

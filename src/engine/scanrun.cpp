@@ -37,23 +37,49 @@ std::vector<std::string> TickedFolders(const std::vector<TreeNodeState>& nodes, 
     return folders;
 }
 
+namespace {
+
+void WalkTickedFolders(Scanner& scanner, ScanControl& control, const std::vector<TreeNodeState>& nodes,
+                       std::string_view systemFolder)
+{
+    for (const std::string& folder : TickedFolders(nodes, systemFolder)) {
+        if (control.StopRequested())
+            break;
+        scanner.ScanFolder(folder);
+    }
+}
+
+void EndScan(ScanControl& control, const std::function<void()>& ended)
+{
+    control.SetMessage({});
+    ScanState running = ScanState::Running;
+    control.CompareExchangeState(running, ScanState::Finished);
+    ended();
+}
+
+}  // namespace
+
 void ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
                        const std::vector<TreeNodeState>& nodes, const GroupSink& take,
                        const std::function<void()>& ended)
 {
     Scanner scanner(fs, criteria, control);
-    for (const std::string& folder : TickedFolders(nodes, fs.SystemFolder())) {
-        if (control.StopRequested())
-            break;
-        scanner.ScanFolder(folder);
-    }
+    WalkTickedFolders(scanner, control, nodes, fs.SystemFolder());
     // Only groups of two or more become rows: the others are never built, which keeps the end
     // of a large scan, and a stop, quick.
     scanner.Finish(GroupSelection::DuplicatesOnly, take);
-    control.SetMessage({});
-    ScanState running = ScanState::Running;
-    control.CompareExchangeState(running, ScanState::Finished);
-    ended();
+    EndScan(control, ended);
+}
+
+void ScanTickedFoldersHandingOver(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
+                                  const std::vector<TreeNodeState>& nodes, const HandOverSink& take,
+                                  const std::function<void()>& ended)
+{
+    Scanner scanner(fs, criteria, control);
+    scanner.HandOverWhileScanning(take);
+    WalkTickedFolders(scanner, control, nodes, fs.SystemFolder());
+    scanner.FinishHandingOver();
+    EndScan(control, ended);
 }
 
 ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,

@@ -39,6 +39,12 @@ void ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl
                        const std::vector<TreeNodeState>& nodes, const GroupSink& take,
                        const std::function<void()>& ended);
 
+// The same, but the groups go to `take` while the walk goes on, as they are decided (see
+// ContentMatcher::HandOverWhileScanning), so that a stop has little left to hand over.
+void ScanTickedFoldersHandingOver(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
+                                  const std::vector<TreeNodeState>& nodes, const HandOverSink& take,
+                                  const std::function<void()>& ended);
+
 // The same, returning the groups.
 ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
                                 const std::vector<TreeNodeState>& nodes);

@@ -92,7 +92,7 @@ void SizeDecisions::Advance(SizeClass& cls)
                     g.last = &f;
                     ++g.count;
                     f.group = match;
-                    m_publication.Joined(g.count);
+                    m_publication.Joined(match, g);
                 }
             } else if (f.mayStart) {
                 StartGroup(f, &cls);

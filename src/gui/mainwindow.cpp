@@ -110,7 +110,7 @@ void TFrm_Main::FormCreate()
     ApplyRoundedOutline(this);
 
     m_scanJob = new ScanJob(m_platform.fs, m_control, this);
-    connect(m_scanJob, &ScanJob::GroupsFound, this, &TFrm_Main::GroupsFoundOnThread);
+    connect(m_scanJob, &ScanJob::GroupsHandedOver, this, &TFrm_Main::GroupsHandedOverOnThread);
     connect(m_scanJob, &ScanJob::Ended, this, &TFrm_Main::ScanEndedOnThread);
     ScanTimer = new QTimer(this);
     ScanTimer->setInterval(10);
@@ -318,6 +318,7 @@ void TFrm_Main::ScanNowButtonClick()
     ScanGroups.clear();
     ResultRows.clear();
     m_rowCounts = {};
+    m_liveRows.Start(Order);
     m_control.ResetCounters();
     m_control.SetState(ScanState::Running);
     ScanStartTime = ToTDateTime(QDateTime::currentDateTime());
@@ -345,29 +346,22 @@ void TFrm_Main::ScanTimerTimer()
 
 void TFrm_Main::KeepRowsAhead()
 {
-    // The rows a stop shows are written into memory made ready while the scan runs, ahead of
-    // the counters: asking the system for thousands of fresh pages only once the scan has
-    // stopped would hold the Results page back (a page costs microseconds, on a virtual machine
-    // ten and more). The list reads no row until the rows are built.
+    // The rows are made as the groups come, into storage that grows ahead of the counters in a
+    // few large steps, each taking its pages at once, rather than in many small ones as rows are
+    // added (a page costs microseconds, on a virtual machine ten and more). The list reads no
+    // row until the scan has ended.
     if (Results->Model->ItemCount() != 0)
         return;
     const auto rows = static_cast<std::size_t>(m_control.DuplicateGroups() + m_control.FilesInDuplicateGroups());
-    if (ResultRows.capacity() < rows) {
-        const std::size_t made = ResultRows.size();
-        ResultRows.resize(rows + rows / 2 + 1024);  // every row is written: its pages are taken now
-        ResultRows.resize(made);
-    }
+    if (ResultRows.capacity() < rows)
+        GrowRowStorage(ResultRows, rows + rows / 2 + 1024);
 }
 
-void TFrm_Main::GroupsFoundOnThread(ScanGroupList& batch)
+void TFrm_Main::GroupsHandedOverOnThread(GroupHandOver& changes)
 {
-    // The rows of a batch are made while the scan's thread makes the next; the list shows them
-    // once the scan has ended. Once groups come, the counters are final.
-    if (ScanGroups.empty())
-        ScanGroups.reserve(static_cast<std::size_t>(m_control.DuplicateGroups()));
-    const std::size_t from = ScanGroups.size();
-    ScanGroups.insert(ScanGroups.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-    AppendResultRows(ScanGroups, from, Order, ResultRows, m_rowCounts);
+    // The groups and their rows are built as the scan decides them; the list shows them once
+    // the scan has ended.
+    m_liveRows.Take(changes, ScanGroups, ResultRows);
 }
 
 void TFrm_Main::ScanEndedOnThread()
@@ -381,13 +375,14 @@ void TFrm_Main::ScanEndedOnThread()
         // The scan failed as a whole (out of memory, say): say so, and show what there is.
         ScanGroups.clear();
         ResultRows.clear();
-        m_rowCounts = {};
+        m_liveRows.Reset();
         if (m_control.State() == ScanState::Running)
             m_control.SetState(ScanState::Finished);
         ShowMessageBox(this, ErrorCaption(), QString::fromLocal8Bit(e.what()), QMessageBox::Critical, QMessageBox::Ok);
     }
     ScanTimerTimer();  // the last figures, so the page never stops short of the result
     Scanning->ScanMessage->clear();
+    m_rowCounts = m_liveRows.Finish(ScanGroups, ResultRows);
     // The walk turned Running into Finished; a Stop left Stopped.
     ShowResultRows();
     if (!ResultRows.empty()) {
@@ -425,6 +420,7 @@ void TFrm_Main::ResetMainWindow()
     ScanGroups.clear();
     ResultRows.clear();
     m_rowCounts = {};
+    m_liveRows.Reset();
     Criteria->ResetCriteria();
     Scanning->ScanMessage->clear();
     Results->ScanRoustLabel->clear();

@@ -2,6 +2,7 @@
 
 #include "pagestate.h"
 #include "platformservices.h"
+#include "liverows.h"
 #include "records.h"
 #include "rows.h"
 #include "scanstate.h"
@@ -98,7 +99,7 @@ private:
     void ScanNowButtonMouseLeave(TImageEx* sender);
     void ScanTimerTimer();
     void KeepRowsAhead();
-    void GroupsFoundOnThread(ScanGroupList& batch);
+    void GroupsHandedOverOnThread(GroupHandOver& changes);
     void ScanEndedOnThread();
     void ReturnToCriteria(WindowEvent event);
 
@@ -106,6 +107,7 @@ private:
     ScanControl m_control;
     ScanJob* m_scanJob;
     RowCounts m_rowCounts;  // of ResultRows
+    LiveResultRows m_liveRows;  // a running scan's groups and rows
     bool m_shown = false;
 };
 

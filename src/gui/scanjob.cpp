@@ -27,14 +27,11 @@ void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nod
                             shown = m_shown.get_future()]() mutable {
         // The job outlives its thread (its destructor joins); a call queued to a job destroyed
         // meanwhile is dropped by Qt.
-        // Groups go over in batches, so the window makes the rows of one while this thread
-        // makes the next.
-        constexpr std::size_t kBatch = 1024;
-        ScanGroupList batch;
-        const auto send = [this, &batch] {
-            auto groups = std::make_shared<ScanGroupList>(std::move(batch));
-            batch = {};
-            QMetaObject::invokeMethod(this, [this, groups] { emit GroupsFound(*groups); }, Qt::QueuedConnection);
+        // The groups go over while the scan runs, as they are decided, so the window builds its
+        // list meanwhile and a stop has little left to show.
+        const auto send = [this](GroupHandOver handOver) {
+            auto changes = std::make_shared<GroupHandOver>(std::move(handOver));
+            QMetaObject::invokeMethod(this, [this, changes] { emit GroupsHandedOver(*changes); }, Qt::QueuedConnection);
         };
         bool ended = false;
         const auto end = [this, &ended] {
@@ -43,21 +40,12 @@ void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nod
             QMetaObject::invokeMethod(this, [this] { emit Ended(); }, Qt::QueuedConnection);
         };
         try {
-            ScanTickedFolders(
-                m_fs, criteria, m_control, nodes,
-                [&](TSearchStatBye group) {
-                    batch.push_back(std::move(group));
-                    if (batch.size() == kBatch)
-                        send();
-                },
-                [&] {
-                    if (!batch.empty())
-                        send();
-                    // Ended first: whoever sees the outcome ready must see the scan not running.
-                    end();
-                    outcome.set_value();
-                    shown.wait_for(std::chrono::seconds(1));
-                });
+            ScanTickedFoldersHandingOver(m_fs, criteria, m_control, nodes, send, [&] {
+                // Ended first: whoever sees the outcome ready must see the scan not running.
+                end();
+                outcome.set_value();
+                shown.wait_for(std::chrono::seconds(1));
+            });
         } catch (...) {
             // The scan failed as a whole (out of memory, say): the window says so.
             if (!ended) {

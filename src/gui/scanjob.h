@@ -18,9 +18,8 @@ namespace twinsift {
 class FileSystem;
 
 // Runs one scan at a time on a thread of its own, so the window stays responsive. The window
-// reads the progress from Control(), receives the groups through GroupsFound, a batch at a time
-// as the scan makes them, and learns of the end through Ended, all delivered on the window's
-// thread; Stop is Control().RequestStop(), which the scan heeds within a moment.
+// reads the progress from Control(), receives the groups through GroupsHandedOver while the scan
+// decides them, and learns of the end through Ended, all delivered on the window's thread; Stop is Control().RequestStop(), which the scan heeds within a moment.
 class ScanJob : public QObject {
     Q_OBJECT
 public:
@@ -43,8 +42,9 @@ public:
     void GroupsShown();
 
 signals:
-    // Groups of two or more files, in the scan's order; the receiver may move them out.
-    void GroupsFound(ScanGroupList& groups);
+    // The groups of two or more files that changed since the last hand-over (see
+    // ContentMatcher::HandOverWhileScanning); the receiver may move them out.
+    void GroupsHandedOver(GroupHandOver& changes);
     void Ended();
 
 private:

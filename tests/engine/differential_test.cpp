@@ -3,6 +3,7 @@
 // unreadable files, every criteria setting, and stops at random points.
 
 #include "fakefilesystem.h"
+#include "rows.h"
 #include "referencescanner.h"
 #include "scanhelpers.h"
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace twinsift {
 namespace {
@@ -119,9 +121,10 @@ void ExpectSameGroups(const ScanGroupList& actual, const ScanGroupList& expected
 }
 
 // A stopped scan keeps, in every size, the files decided so far: a prefix of that size's files
-// in walk order. Its groups must be the rules applied to such prefixes, in the walk's order.
+// in walk order. Its groups must be the rules applied to such prefixes, in the walk's order; with
+// `duplicatesOnly`, the groups of two or more files of them.
 void ExpectGroupsOfPerSizePrefixes(const ScanGroupList& groups, const testing::ReferenceScanner& reference,
-                                   unsigned seed)
+                                   unsigned seed, bool duplicatesOnly = false)
 {
     std::map<std::uint64_t, testing::ReferenceScanner::SizeGroups> bySize;
     std::size_t lastFirst = 0;
@@ -135,10 +138,54 @@ void ExpectGroupsOfPerSizePrefixes(const ScanGroupList& groups, const testing::R
             paths.push_back(item.FilePath + item.FileName);
     }
     for (const auto& [size, kept] : bySize) {
-        const auto& snapshots = reference.SnapshotsBySize().at(size);
+        auto snapshots = reference.SnapshotsBySize().at(size);
+        if (duplicatesOnly)
+            for (auto& snapshot : snapshots)
+                std::erase_if(snapshot, [](const auto& group) { return group.size() < 2; });
         EXPECT_NE(std::find(snapshots.begin(), snapshots.end(), kept), snapshots.end())
             << "seed " << seed << ": the groups of size " << size << " are those of no prefix of its files";
     }
+}
+
+ScanGroupList DuplicatesOf(const ScanGroupList& groups)
+{
+    ScanGroupList duplicates;
+    for (const auto& g : groups)
+        if (g.Count >= 2)
+            duplicates.push_back(g);
+    return duplicates;
+}
+
+// The groups and rows built while the scan handed its groups over must be those built at once
+// from the groups it handed over.
+void ExpectLiveRowsOf(const testing::HandedOverScan& scan, const SortOrder& order, unsigned seed)
+{
+    ScanGroupList groups = scan.groups;
+    const ResultRowsBuild once = BuildResultRows(groups, order);
+    ExpectSameGroups(scan.liveGroups, groups, seed);
+    EXPECT_EQ(scan.liveCounts.groups, once.groups) << "seed " << seed;
+    EXPECT_EQ(scan.liveCounts.files, once.files) << "seed " << seed;
+    ASSERT_EQ(scan.liveRows.size(), once.rows.size()) << "seed " << seed;
+    for (std::size_t i = 0; i < once.rows.size(); ++i) {
+        const TSearchResult& a = scan.liveRows[i];
+        const TSearchResult& e = once.rows[i];
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << " row " << i);
+        EXPECT_EQ(a.Marked, e.Marked);
+        EXPECT_EQ(a.Kind, e.Kind);
+        EXPECT_EQ(a.Caption, e.Caption);
+        EXPECT_EQ(a.Count, e.Count);
+        EXPECT_EQ(a.GroupId, e.GroupId);
+        EXPECT_EQ(a.FileSize, e.FileSize);
+        EXPECT_EQ(a.Modified, e.Modified);
+        EXPECT_EQ(a.Created, e.Created);
+        EXPECT_EQ(a.FullPath, e.FullPath);
+        EXPECT_TRUE(a.Stamp == e.Stamp);
+    }
+}
+
+SortOrder RandomOrder(unsigned seed)
+{
+    return SortOrder{static_cast<std::uint8_t>(1 + seed % 4), (seed / 4) % 2 == 0};
 }
 
 struct Case {
@@ -164,7 +211,8 @@ void Build(Case& c, unsigned seed)
 }
 
 // The counters the window reads must tell the groups of two or more files in `groups`.
-void ExpectCountersOf(const testing::ScanOutcome& out, const ScanGroupList& groups, unsigned seed)
+template <typename Outcome>
+void ExpectCountersOf(const Outcome& out, const ScanGroupList& groups, unsigned seed)
 {
     std::int64_t duplicateGroups = 0, files = 0;
     for (const auto& g : groups) {
@@ -189,6 +237,12 @@ TEST(Differential, SameGroupsAsTheReferenceOnRandomTrees)
         const auto out = testing::RunScan(c.fs, c.criteria, c.roots);
         ExpectSameGroups(out.groups, reference.Result(), seed);
         ExpectCountersOf(out, reference.Result(), seed);
+
+        // Handed over while the scan runs, as the window takes them.
+        const auto handedOver = testing::RunScanHandingOver(c.fs, c.criteria, c.roots, RandomOrder(seed));
+        ExpectSameGroups(handedOver.groups, DuplicatesOf(reference.Result()), seed);
+        ExpectCountersOf(handedOver, reference.Result(), seed);
+        ExpectLiveRowsOf(handedOver, RandomOrder(seed), seed);
         if (HasFailure())
             return;
     }
@@ -215,6 +269,19 @@ TEST(Differential, AStoppedScanKeepsTheGroupsOfAPrefixOfEachSize)
         ExpectGroupsOfPerSizePrefixes(out.groups, reference, seed);
         // The counters show the same groups.
         ExpectCountersOf(out, out.groups, seed);
+
+        // Handed over while the scan runs, as the window takes them.
+        ScanControl handingOver;
+        handingOver.SetState(ScanState::Running);
+        reads = 0;
+        c.fs.onRead = [&](const std::string&) {
+            if (reads.fetch_add(1) == stopAt)
+                handingOver.RequestStop();
+        };
+        const auto handedOver = testing::RunScanHandingOver(c.fs, c.criteria, c.roots, RandomOrder(seed), &handingOver);
+        ExpectGroupsOfPerSizePrefixes(handedOver.groups, reference, seed, true);
+        ExpectCountersOf(handedOver, handedOver.groups, seed);
+        ExpectLiveRowsOf(handedOver, RandomOrder(seed), seed);
         if (HasFailure())
             return;
     }
@@ -241,6 +308,7 @@ TEST(Differential, ManyGroupsOfOneSizeAndHead)
         {66000, 90, 70, 33000},    // equal tails, the middle differs
         {40000, 500, 300, 1},      // more firsts' contents than are kept in memory
     };
+    int joinedLater = 0;
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(::testing::Message() << shape.size << " bytes, " << shape.files << " files");
         FakeFileSystem fs;
@@ -262,8 +330,15 @@ TEST(Differential, ManyGroupsOfOneSizeAndHead)
         testing::ReferenceScanner reference(fs, {});
         reference.ScanFolder("/r");
         const auto out = testing::RunScan(fs, {}, {"/r"});
-        ExpectSameGroups(out.groups, reference.Result(), static_cast<unsigned>(shape.size));
-        ExpectCountersOf(out, reference.Result(), static_cast<unsigned>(shape.size));
+        const auto seed = static_cast<unsigned>(shape.size);
+        ExpectSameGroups(out.groups, reference.Result(), seed);
+        ExpectCountersOf(out, reference.Result(), seed);
+        // Handed over while the scan runs; slow reads let the groups grow across hand-overs.
+        fs.onRead = [](const std::string&) { std::this_thread::sleep_for(std::chrono::microseconds(50)); };
+        const auto handedOver = testing::RunScanHandingOver(fs, {}, {"/r"}, RandomOrder(seed));
+        joinedLater += handedOver.joinedLater;
+        ExpectSameGroups(handedOver.groups, DuplicatesOf(reference.Result()), seed);
+        ExpectLiveRowsOf(handedOver, RandomOrder(seed), seed);
     }
 }
 

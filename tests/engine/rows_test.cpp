@@ -1,7 +1,9 @@
+#include "liverows.h"
 #include "rows.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,136 @@ TEST(AppendResultRowsTest, RowsMadeBatchByBatchAreThoseMadeAtOnce)
     }
     EXPECT_EQ(counts.groups, once.groups);
     EXPECT_EQ(counts.files, once.files);
+}
+
+// The groups of a scan handed over piece by piece, at random moments: each group once it holds
+// two files, the rest of its files later, and the groups in an order of their own.
+std::vector<GroupHandOver> RandomHandOvers(const ScanGroupList& inWalkOrder, std::mt19937& rng, int pieces)
+{
+    std::vector<GroupHandOver> handOvers(static_cast<std::size_t>(pieces));
+    auto pick = [&](int from) { return std::uniform_int_distribution<int>(from, pieces - 1)(rng); };
+    struct Piece {
+        int at;
+        std::size_t group;
+    };
+    std::vector<Piece> starts;
+    for (std::size_t g = 0; g < inWalkOrder.size(); ++g)
+        starts.push_back({pick(0), g});
+    std::shuffle(starts.begin(), starts.end(), rng);
+    std::stable_sort(starts.begin(), starts.end(), [](const Piece& a, const Piece& b) { return a.at < b.at; });
+    std::int32_t id = 0;
+    for (const Piece& start : starts) {
+        const TSearchStatBye& whole = inWalkOrder[start.group];
+        TSearchStatBye first = whole;
+        first.Items.resize(2);
+        first.Count = 2;
+        handOvers[static_cast<std::size_t>(start.at)].started.push_back({start.group * 10, first});
+        int at = start.at;
+        for (std::size_t f = 2; f < whole.Items.size(); ++f) {
+            at = pick(at);
+            handOvers[static_cast<std::size_t>(at)].joined.push_back({id, whole.Items[f]});
+        }
+        ++id;
+    }
+    // A file joins only a group of an earlier hand-over: those of the same one come with it.
+    for (std::size_t h = 0; h < handOvers.size(); ++h) {
+        auto& joined = handOvers[h].joined;
+        const auto startedHere = static_cast<std::int32_t>(handOvers[h].started.size());
+        std::int32_t before = 0;
+        for (std::size_t k = 0; k < h; ++k)
+            before += static_cast<std::int32_t>(handOvers[k].started.size());
+        for (auto it = joined.begin(); it != joined.end();) {
+            if (it->group >= before && it->group < before + startedHere) {
+                auto& group = handOvers[h].started[static_cast<std::size_t>(it->group - before)].group;
+                group.Items.push_back(it->file);
+                ++group.Count;
+                it = joined.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    return handOvers;
+}
+
+TEST(LiveResultRowsTest, RowsMadeAsGroupsComeAreThoseMadeAtTheEnd)
+{
+    // Times repeat, so ties are ordered as the selection pass orders them; one group is large
+    // enough to be ordered by ranks.
+    std::vector<TScanResultBye> large;
+    for (int i = 0; i < 45; ++i)
+        large.push_back(File("/l" + std::to_string(i % 7) + "/", "large.bin", i % 5, (i * 7) % 3, 4000));
+    const ScanGroupList inWalkOrder{
+        Group({File("/b/", "g1.txt", 2), File("/c/", "g1.txt", 3)}),
+        Group({File("/e/", "g2.txt", 5, 1), File("/f/", "g2.txt", 7, 1), File("/g/", "g2.txt", 5, 2),
+               File(" /d/", "g2.txt", 5, 0)}),
+        Group(large),
+        Group({File("/h/", "g3.txt", 1), File("/i/", "g3.txt", 1), File("/a/", "g3.txt", 1)}),
+        Group({File("/j/", "g4.txt", 9), File("/k/", "g4.txt", 8)}),
+    };
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20; ++round) {
+        for (const std::uint8_t column : {1, 2, 3, 4}) {
+            for (const bool descending : {false, true}) {
+                const SortOrder order{column, descending};
+                SCOPED_TRACE(::testing::Message() << "round " << round << " column " << int(column) << " descending "
+                                                  << descending);
+                ScanGroupList groups;
+                ResultRowList rows;
+                LiveResultRows live;
+                live.Start(order);
+                for (GroupHandOver& handOver : RandomHandOvers(inWalkOrder, rng, 1 + round % 6))
+                    live.Take(handOver, groups, rows);
+                const RowCounts counts = live.Finish(groups, rows);
+
+                ScanGroupList expectedGroups = inWalkOrder;
+                const ResultRowsBuild expected = BuildResultRows(expectedGroups, order);
+                EXPECT_EQ(counts.groups, expected.groups);
+                EXPECT_EQ(counts.files, expected.files);
+                ASSERT_EQ(groups.size(), expectedGroups.size());
+                for (std::size_t g = 0; g < groups.size(); ++g) {
+                    EXPECT_EQ(groups[g].FilePath + groups[g].FileName, expectedGroups[g].FilePath + expectedGroups[g].FileName);
+                    EXPECT_EQ(groups[g].Count, expectedGroups[g].Count);
+                    EXPECT_EQ(Names(groups[g]), Names(expectedGroups[g]));
+                }
+                ASSERT_EQ(rows.size(), expected.rows.size());
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    EXPECT_EQ(rows[i].Kind, expected.rows[i].Kind) << i;
+                    EXPECT_EQ(rows[i].GroupId, expected.rows[i].GroupId) << i;
+                    EXPECT_EQ(rows[i].Count, expected.rows[i].Count) << i;
+                    EXPECT_EQ(rows[i].Caption, expected.rows[i].Caption) << i;
+                    EXPECT_EQ(rows[i].FullPath, expected.rows[i].FullPath) << i;
+                    EXPECT_EQ(rows[i].Modified, expected.rows[i].Modified) << i;
+                    EXPECT_EQ(rows[i].Created, expected.rows[i].Created) << i;
+                }
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}
+
+TEST(LiveResultRowsTest, AfterAResetTheScanIsLeftAlone)
+{
+    ScanGroupList groups;
+    ResultRowList rows;
+    LiveResultRows live;
+    live.Start(SortOrder{});
+    GroupHandOver first;
+    first.started.push_back({1, Group({File("/a/", "x.txt", 1), File("/b/", "x.txt", 2)})});
+    live.Take(first, groups, rows);
+    // The window let the scan's groups go while it still ran: the rest of it goes nowhere.
+    groups.clear();
+    rows.clear();
+    live.Reset();
+    GroupHandOver later;
+    later.joined.push_back({0, File("/c/", "x.txt", 3)});
+    later.started.push_back({2, Group({File("/d/", "y.txt", 1), File("/e/", "y.txt", 2)})});
+    live.Take(later, groups, rows);
+    const RowCounts counts = live.Finish(groups, rows);
+    EXPECT_TRUE(groups.empty());
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(counts.groups, 0);
 }
 
 TEST(BuildResultRowsTest, NoDuplicatesGiveNoRows)

@@ -2,8 +2,10 @@
 
 // Runs a whole scan in one call and turns its groups into plain path lists for comparisons.
 
+#include "liverows.h"
 #include "scanner.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -32,6 +34,65 @@ inline ScanOutcome RunScan(FileSystem& fs, const ScanCriteria& criteria, const s
     out.duplicateGroups = control.DuplicateGroups();
     out.filesInDuplicateGroups = control.FilesInDuplicateGroups();
     out.lastMessage = control.Message();
+    return out;
+}
+
+// A scan whose groups are handed over while it runs, as the window takes them.
+struct HandedOverScan {
+    ScanGroupList groups;  // gathered from the hand-overs alone, in walk order, files as found
+    ScanGroupList liveGroups;  // LiveResultRows's, once finished
+    ResultRowList liveRows;
+    RowCounts liveCounts;
+    std::int64_t duplicateGroups = 0;
+    std::int64_t filesInDuplicateGroups = 0;
+    int handOvers = 0;
+    int joinedLater = 0;  // files that joined groups handed over before
+};
+
+// Hands over at every chance, so that groups grow across hand-overs.
+inline HandedOverScan RunScanHandingOver(FileSystem& fs, const ScanCriteria& criteria,
+                                         const std::vector<std::string>& folders, const SortOrder& order,
+                                         ScanControl* externalControl = nullptr)
+{
+    ScanControl ownControl;
+    ScanControl& control = externalControl ? *externalControl : ownControl;
+    if (!externalControl)
+        control.SetState(ScanState::Running);
+    HandedOverScan out;
+    std::vector<std::uint64_t> orderOf;
+    LiveResultRows live;
+    live.Start(order);
+    Scanner scanner(fs, criteria, control);
+    scanner.HandOverWhileScanning(
+        [&](GroupHandOver handOver) {
+            ++out.handOvers;
+            for (const StartedGroup& started : handOver.started) {
+                out.groups.push_back(started.group);
+                orderOf.push_back(started.order);
+            }
+            out.joinedLater += static_cast<int>(handOver.joined.size());
+            for (const JoinedFile& joined : handOver.joined) {
+                auto& g = out.groups.at(static_cast<std::size_t>(joined.group));
+                g.Items.push_back(joined.file);
+                ++g.Count;
+            }
+            live.Take(handOver, out.liveGroups, out.liveRows);
+        },
+        std::chrono::milliseconds(0));
+    for (const auto& folder : folders)
+        scanner.ScanFolder(folder);
+    scanner.FinishHandingOver();
+    out.liveCounts = live.Finish(out.liveGroups, out.liveRows);
+    std::vector<std::size_t> byOrder(out.groups.size());
+    for (std::size_t i = 0; i < byOrder.size(); ++i)
+        byOrder[i] = i;
+    std::sort(byOrder.begin(), byOrder.end(), [&](std::size_t a, std::size_t b) { return orderOf[a] < orderOf[b]; });
+    ScanGroupList inOrder;
+    for (const std::size_t i : byOrder)
+        inOrder.push_back(std::move(out.groups[i]));
+    out.groups = std::move(inOrder);
+    out.duplicateGroups = control.DuplicateGroups();
+    out.filesInDuplicateGroups = control.FilesInDuplicateGroups();
     return out;
 }
 

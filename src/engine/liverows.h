@@ -1,0 +1,61 @@
+#pragma once
+
+#include "matcher.h"
+#include "records.h"
+#include "rows.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace twinsift {
+
+// Grows the list's storage to `capacity` rows and takes its memory from the system at once:
+// a page costs microseconds (on a virtual machine ten and more), so thousands of them are better
+// taken while the scan runs than once it has stopped.
+void GrowRowStorage(ResultRowList& rows, std::size_t capacity);
+
+// The groups and rows of the duplicate list, built while a scan hands its groups over (see
+// ContentMatcher::HandOverWhileScanning), so that its end, or a stop, has little left to do.
+//
+// The rows always stand in their final order: the groups by their first files' place in the
+// walk, each a header row and its files in the list's order. A hand-over's new and changed
+// groups get their rows made afresh and merged in, the rows after them moving along in one
+// pass. The groups themselves stand in the order they were handed over until Finish.
+class LiveResultRows {
+public:
+    // A scan starts: `groups` and `rows` are empty, and hold nothing else until Finish. `order`
+    // is that of the list.
+    void Start(const SortOrder& order);
+
+    // Takes one hand-over into `groups` and `rows`; the list shows none of the rows until Finish.
+    void Take(GroupHandOver& handOver, ScanGroupList& groups, ResultRowList& rows);
+
+    // Puts the groups in the rows' order and their files in the list's order, so both stand
+    // exactly as BuildResultRows leaves them for the groups of a scan handed over at its end;
+    // returns the figures of the summary line.
+    RowCounts Finish(ScanGroupList& groups, ResultRowList& rows);
+
+    // Forgets the scan, whose groups and rows the caller has let go: until the next Start, Take
+    // and Finish leave them as they are.
+    void Reset();
+
+private:
+    struct Block {
+        std::uint64_t order = 0;  // the group's first file's place in the walk
+        std::uint32_t group = 0;  // in `groups`
+        std::uint32_t rows = 0;   // header and files
+    };
+
+    void MergeRows(std::vector<std::uint32_t>& changed, const ScanGroupList& groups, ResultRowList& rows);
+
+    bool m_taking = false;
+    SortOrder m_order;
+    std::vector<Block> m_blocks;            // as the rows stand
+    std::vector<std::uint64_t> m_orderOf;   // by group
+    std::vector<bool> m_changed;            // by group, during a Take
+    std::vector<Block> m_made;              // the changed groups' blocks, in order
+    ResultRowList m_madeRows;               // their rows
+    std::vector<std::uint32_t> m_files;     // a group's files in the list's order
+};
+
+}  // namespace twinsift
