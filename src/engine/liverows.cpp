@@ -21,6 +21,7 @@ void LiveResultRows::Start(const SortOrder& order)
 void LiveResultRows::Reset()
 {
     m_taking = false;
+    m_arranging = false;
     m_blocks.clear();
     m_orderOf.clear();
     m_changed.clear();
@@ -132,13 +133,22 @@ void LiveResultRows::MergeRows(std::vector<std::uint32_t>& changed, const ScanGr
     }
 }
 
-RowCounts LiveResultRows::Finish(ScanGroupList& groups, ResultRowList& rows)
+RowCounts LiveResultRows::Finish(ResultRowList& rows)
 {
     if (!m_taking)
         return {};
+    m_taking = false;
+    m_arranging = true;
     RowCounts counts;
     counts.groups = static_cast<std::int32_t>(m_blocks.size());
     counts.files = static_cast<std::int32_t>(rows.size() - m_blocks.size());
+    return counts;
+}
+
+void LiveResultRows::ArrangeGroups(ScanGroupList& groups)
+{
+    if (!m_arranging)
+        return;
     // The groups in the rows' order, moved in place: each swap puts one where it belongs.
     std::vector<std::uint32_t> to(groups.size());
     for (std::size_t k = 0; k < m_blocks.size(); ++k)
@@ -154,7 +164,6 @@ RowCounts LiveResultRows::Finish(ScanGroupList& groups, ResultRowList& rows)
     for (TSearchStatBye& group : groups)
         SortGroupFiles(group, m_order.SortColumn, m_order.SortDescending);
     Reset();
-    return counts;
 }
 
 }  // namespace twinsift

@@ -20,7 +20,7 @@ void GrowRowStorage(ResultRowList& rows, std::size_t capacity);
 // The rows always stand in their final order: the groups by their first files' place in the
 // walk, each a header row and its files in the list's order. A hand-over's new and changed
 // groups get their rows made afresh and merged in, the rows after them moving along in one
-// pass. The groups themselves stand in the order they were handed over until Finish.
+// pass. The groups themselves stand in the order they were handed over until ArrangeGroups.
 class LiveResultRows {
 public:
     // A scan starts: `groups` and `rows` are empty, and hold nothing else until Finish. `order`
@@ -30,13 +30,17 @@ public:
     // Takes one hand-over into `groups` and `rows`; the list shows none of the rows until Finish.
     void Take(GroupHandOver& handOver, ScanGroupList& groups, ResultRowList& rows);
 
-    // Puts the groups in the rows' order and their files in the list's order, so both stand
-    // exactly as BuildResultRows leaves them for the groups of a scan handed over at its end;
-    // returns the figures of the summary line.
-    RowCounts Finish(ScanGroupList& groups, ResultRowList& rows);
+    // The rows as BuildResultRows makes them from the groups of the scan, handed over at its
+    // end; returns the figures of the summary line. The groups are put in order by
+    // ArrangeGroups, which the list may leave until its rows are on screen.
+    RowCounts Finish(ResultRowList& rows);
 
-    // Forgets the scan, whose groups and rows the caller has let go: until the next Start, Take
-    // and Finish leave them as they are.
+    // After Finish: puts the groups in the rows' order and their files in the list's order, so
+    // they stand exactly as BuildResultRows leaves them. Does nothing when they do already.
+    void ArrangeGroups(ScanGroupList& groups);
+
+    // Forgets the scan, whose groups and rows the caller has let go: until the next Start, Take,
+    // Finish and ArrangeGroups leave them as they are.
     void Reset();
 
 private:
@@ -49,6 +53,7 @@ private:
     void MergeRows(std::vector<std::uint32_t>& changed, const ScanGroupList& groups, ResultRowList& rows);
 
     bool m_taking = false;
+    bool m_arranging = false;  // after Finish, until ArrangeGroups
     SortOrder m_order;
     std::vector<Block> m_blocks;            // as the rows stand
     std::vector<std::uint64_t> m_orderOf;   // by group

@@ -382,7 +382,7 @@ void TFrm_Main::ScanEndedOnThread()
     }
     ScanTimerTimer();  // the last figures, so the page never stops short of the result
     Scanning->ScanMessage->clear();
-    m_rowCounts = m_liveRows.Finish(ScanGroups, ResultRows);
+    m_rowCounts = m_liveRows.Finish(ResultRows);
     // The walk turned Running into Finished; a Stop left Stopped.
     ShowResultRows();
     if (!ResultRows.empty()) {
@@ -392,11 +392,14 @@ void TFrm_Main::ScanEndedOnThread()
         ApplyPageState(PageStateAfter(WindowEvent::ScanEndedWithoutRows));
     }
     m_scanJob->GroupsShown();
+    // The groups are put in the rows' order once the rows are on screen.
+    QMetaObject::invokeMethod(this, [this] { m_liveRows.ArrangeGroups(ScanGroups); }, Qt::QueuedConnection);
     emit ScanEnded();
 }
 
 void TFrm_Main::BuildResultRows()
 {
+    m_liveRows.ArrangeGroups(ScanGroups);
     // The list must never read a row that is gone: empty it before the rows change.
     Results->Model->SetItemCount(0);
     ResultRowsBuild build = twinsift::BuildResultRows(ScanGroups, Order, std::move(ResultRows));

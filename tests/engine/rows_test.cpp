@@ -276,7 +276,8 @@ TEST(LiveResultRowsTest, RowsMadeAsGroupsComeAreThoseMadeAtTheEnd)
                 live.Start(order);
                 for (GroupHandOver& handOver : RandomHandOvers(inWalkOrder, rng, 1 + round % 6))
                     live.Take(handOver, groups, rows);
-                const RowCounts counts = live.Finish(groups, rows);
+                const RowCounts counts = live.Finish(rows);
+                live.ArrangeGroups(groups);
 
                 ScanGroupList expectedGroups = inWalkOrder;
                 const ResultRowsBuild expected = BuildResultRows(expectedGroups, order);
@@ -322,7 +323,8 @@ TEST(LiveResultRowsTest, AfterAResetTheScanIsLeftAlone)
     later.joined.push_back({0, File("/c/", "x.txt", 3)});
     later.started.push_back({2, Group({File("/d/", "y.txt", 1), File("/e/", "y.txt", 2)})});
     live.Take(later, groups, rows);
-    const RowCounts counts = live.Finish(groups, rows);
+    const RowCounts counts = live.Finish(rows);
+    live.ArrangeGroups(groups);
     EXPECT_TRUE(groups.empty());
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(counts.groups, 0);

@@ -82,7 +82,8 @@ inline HandedOverScan RunScanHandingOver(FileSystem& fs, const ScanCriteria& cri
     for (const auto& folder : folders)
         scanner.ScanFolder(folder);
     scanner.FinishHandingOver();
-    out.liveCounts = live.Finish(out.liveGroups, out.liveRows);
+    out.liveCounts = live.Finish(out.liveRows);
+    live.ArrangeGroups(out.liveGroups);
     std::vector<std::size_t> byOrder(out.groups.size());
     for (std::size_t i = 0; i < byOrder.size(); ++i)
         byOrder[i] = i;
