@@ -1,6 +1,7 @@
 #include "liverows.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace twinsift {
 
@@ -9,6 +10,15 @@ void GrowRowStorage(ResultRowList& rows, std::size_t capacity)
     const std::size_t made = rows.size();
     rows.resize(capacity);  // every row is written: its pages are taken now
     rows.resize(made);
+}
+
+void AdoptRowStorage(ResultRowList& rows, ResultRowList& storage)
+{
+    if (storage.capacity() <= rows.capacity())
+        return;
+    storage.clear();
+    storage.insert(storage.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    rows.swap(storage);
 }
 
 void LiveResultRows::Start(const SortOrder& order)
@@ -71,66 +81,64 @@ void LiveResultRows::MergeRows(std::vector<std::uint32_t>& changed, const ScanGr
         m_made.push_back(Block{m_orderOf[g], g, static_cast<std::uint32_t>(1 + groups[g].Items.size())});
     }
 
-    // The changed groups' old rows go: the rows after them move up.
-    std::size_t from = m_blocks.size();  // the first block that moves
-    std::size_t read = 0;
-    std::size_t write = 0;
-    std::size_t kept = 0;
-    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
-        const Block block = m_blocks[b];
+    // One pass from the back: the changed groups' old rows are passed over, the made ones take
+    // their places, and the rows in between move along, numbered by their new place. A group
+    // only grows and keeps its place, so the rows written never reach rows still to be read.
+    // Storage made ready ahead usually leaves nothing to grow here (AdoptRowStorage); else it
+    // grows in a large step.
+    const std::size_t oldRows = rows.size();
+    const std::size_t oldBlocks = m_blocks.size();
+    std::size_t droppedRows = 0;
+    std::size_t dropped = 0;
+    for (const Block& block : m_blocks) {
         if (m_changed[block.group]) {
-            from = std::min(from, kept);
-        } else {
-            if (write != read)
-                std::move(rows.begin() + read, rows.begin() + read + block.rows, rows.begin() + write);
-            write += block.rows;
-            m_blocks[kept++] = block;
+            droppedRows += block.rows;
+            ++dropped;
         }
-        read += block.rows;
     }
-    m_blocks.resize(kept);
-    for (const std::uint32_t g : changed)
-        m_changed[g] = false;
+    const std::size_t newRows = oldRows - droppedRows + madeRows;
+    const std::size_t newBlocks = oldBlocks - dropped + m_made.size();
+    if (rows.capacity() < newRows)
+        GrowRowStorage(rows, newRows + newRows / 2 + 1024);
+    rows.resize(newRows);
+    m_blocks.resize(newBlocks);
 
-    // The made rows are merged in from the back, so every row moves once, and only those after
-    // the first one merged in. The list's storage grows in large steps (see KeepRowsAhead).
-    const std::size_t total = write + madeRows;
-    if (rows.capacity() < total)
-        GrowRowStorage(rows, total + total / 2 + 1024);
-    rows.resize(std::max(rows.size(), total));
-    std::size_t end = total;    // rows placed from here on
-    std::size_t oldEnd = write; // the kept rows not placed yet end here
-    std::size_t b = m_blocks.size();
+    std::size_t readRow = oldRows, writeRow = newRows;
+    std::size_t readBlock = oldBlocks, writeBlock = newBlocks;
     std::size_t m = m_made.size();
     std::size_t madeEnd = madeRows;
-    m_blocks.resize(m_blocks.size() + m_made.size());
+    auto number = [&](std::size_t firstRow, const Block& block, std::size_t place) {
+        const auto id = static_cast<std::int32_t>(place + 1);
+        for (std::size_t r = firstRow; r < firstRow + block.rows; ++r)
+            rows[r].GroupId = id;
+    };
     while (m > 0) {
-        if (b > 0 && m_blocks[b - 1].order > m_made[m - 1].order) {
-            const Block block = m_blocks[--b];
-            std::move_backward(rows.begin() + oldEnd - block.rows, rows.begin() + oldEnd, rows.begin() + end);
-            oldEnd -= block.rows;
-            end -= block.rows;
-            m_blocks[b + m] = block;
+        if (readBlock > 0 && m_changed[m_blocks[readBlock - 1].group]) {
+            readRow -= m_blocks[--readBlock].rows;  // replaced by its made rows
+            continue;
+        }
+        if (readBlock > 0 && m_blocks[readBlock - 1].order > m_made[m - 1].order) {
+            const Block block = m_blocks[--readBlock];
+            std::move_backward(rows.begin() + static_cast<std::ptrdiff_t>(readRow - block.rows),
+                               rows.begin() + static_cast<std::ptrdiff_t>(readRow),
+                               rows.begin() + static_cast<std::ptrdiff_t>(writeRow));
+            readRow -= block.rows;
+            writeRow -= block.rows;
+            m_blocks[--writeBlock] = block;
+            number(writeRow, block, writeBlock);
         } else {
             const Block block = m_made[--m];
-            std::move(m_madeRows.begin() + madeEnd - block.rows, m_madeRows.begin() + madeEnd, rows.begin() + end - block.rows);
+            std::move(m_madeRows.begin() + static_cast<std::ptrdiff_t>(madeEnd - block.rows),
+                      m_madeRows.begin() + static_cast<std::ptrdiff_t>(madeEnd),
+                      rows.begin() + static_cast<std::ptrdiff_t>(writeRow - block.rows));
             madeEnd -= block.rows;
-            end -= block.rows;
-            m_blocks[b + m] = block;
+            writeRow -= block.rows;
+            m_blocks[--writeBlock] = block;
+            number(writeRow, block, writeBlock);
         }
     }
-    from = std::min(from, b);
-    rows.resize(total);
-
-    // The groups are numbered by their place, from the first that moved.
-    std::size_t row = 0;
-    for (std::size_t k = 0; k < from; ++k)
-        row += m_blocks[k].rows;
-    for (std::size_t k = from; k < m_blocks.size(); ++k) {
-        const auto id = static_cast<std::int32_t>(k + 1);
-        for (std::uint32_t r = 0; r < m_blocks[k].rows; ++r)
-            rows[row++].GroupId = id;
-    }
+    for (const std::uint32_t g : changed)
+        m_changed[g] = false;
 }
 
 RowCounts LiveResultRows::Finish(ResultRowList& rows)

@@ -14,6 +14,10 @@ namespace twinsift {
 // taken while the scan runs than once it has stopped.
 void GrowRowStorage(ResultRowList& rows, std::size_t capacity);
 
+// When `storage`, empty, holds more rows than `rows` can, the rows move into it and it takes
+// their place; the old storage is left in `storage`.
+void AdoptRowStorage(ResultRowList& rows, ResultRowList& storage);
+
 // The groups and rows of the duplicate list, built while a scan hands its groups over (see
 // ContentMatcher::HandOverWhileScanning), so that its end, or a stop, has little left to do.
 //

@@ -341,26 +341,13 @@ void TFrm_Main::ScanTimerTimer()
     const QString text = PathText(m_control.Message());
     const int room = message->contentsRect().width() - 2 * message->indent();
     message->setText(message->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
-    KeepRowsAhead();
 }
 
-void TFrm_Main::KeepRowsAhead()
-{
-    // The rows are made as the groups come, into storage that grows ahead of the counters in a
-    // few large steps, each taking its pages at once, rather than in many small ones as rows are
-    // added (a page costs microseconds, on a virtual machine ten and more). The list reads no
-    // row until the scan has ended.
-    if (Results->Model->ItemCount() != 0)
-        return;
-    const auto rows = static_cast<std::size_t>(m_control.DuplicateGroups() + m_control.FilesInDuplicateGroups());
-    if (ResultRows.capacity() < rows)
-        GrowRowStorage(ResultRows, rows + rows / 2 + 1024);
-}
-
-void TFrm_Main::GroupsHandedOverOnThread(GroupHandOver& changes)
+void TFrm_Main::GroupsHandedOverOnThread(GroupHandOver& changes, ResultRowList& storage)
 {
     // The groups and their rows are built as the scan decides them; the list shows them once
     // the scan has ended.
+    AdoptRowStorage(ResultRows, storage);
     m_liveRows.Take(changes, ScanGroups, ResultRows);
 }
 

@@ -98,8 +98,7 @@ private:
     void ScanNowButtonMouseEnter(TImageEx* sender);
     void ScanNowButtonMouseLeave(TImageEx* sender);
     void ScanTimerTimer();
-    void KeepRowsAhead();
-    void GroupsHandedOverOnThread(GroupHandOver& changes);
+    void GroupsHandedOverOnThread(GroupHandOver& changes, ResultRowList& storage);
     void ScanEndedOnThread();
     void ReturnToCriteria(WindowEvent event);
 

@@ -1,10 +1,43 @@
 #include "scanjob.h"
 
+#include "liverows.h"
+
 #include <QMetaObject>
 
+#include <future>
 #include <memory>
 
 namespace twinsift {
+namespace {
+
+// Storage for the window's rows, made ready ahead of them on a thread of its own: taking tens of
+// megabytes of fresh memory costs tens of milliseconds (a page costs microseconds, on a virtual
+// machine ten and more), which neither the window nor the walk should wait for.
+class RowStorageAhead {
+public:
+    // Called with the rows the counters tell: storage made ready since the last call, if any.
+    ResultRowList Take(std::size_t rows)
+    {
+        ResultRowList ready;
+        if (m_making.valid() && m_making.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            ready = m_making.get();
+        if (!m_making.valid() && rows * 4 > m_capacity * 3) {
+            m_capacity = std::max<std::size_t>(2 * rows, 65536);
+            m_making = std::async(std::launch::async, [capacity = m_capacity] {
+                ResultRowList storage;
+                GrowRowStorage(storage, capacity);
+                return storage;
+            });
+        }
+        return ready;
+    }
+
+private:
+    std::future<ResultRowList> m_making;
+    std::size_t m_capacity = 0;  // of the storage asked for last
+};
+
+}  // namespace
 
 ScanJob::ScanJob(FileSystem& fs, ScanControl& control, QObject* parent) : QObject(parent), m_fs(fs), m_control(control) {}
 
@@ -29,9 +62,16 @@ void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nod
         // meanwhile is dropped by Qt.
         // The groups go over while the scan runs, as they are decided, so the window builds its
         // list meanwhile and a stop has little left to show.
-        const auto send = [this](GroupHandOver handOver) {
-            auto changes = std::make_shared<GroupHandOver>(std::move(handOver));
-            QMetaObject::invokeMethod(this, [this, changes] { emit GroupsHandedOver(*changes); }, Qt::QueuedConnection);
+        RowStorageAhead storageAhead;
+        const auto send = [this, &storageAhead](GroupHandOver handOver) {
+            struct Changes {
+                GroupHandOver groups;
+                ResultRowList storage;
+            };
+            const auto rows = static_cast<std::size_t>(m_control.DuplicateGroups() + m_control.FilesInDuplicateGroups());
+            auto changes = std::make_shared<Changes>(Changes{std::move(handOver), storageAhead.Take(rows)});
+            QMetaObject::invokeMethod(
+                this, [this, changes] { emit GroupsHandedOver(changes->groups, changes->storage); }, Qt::QueuedConnection);
         };
         bool ended = false;
         const auto end = [this, &ended] {

@@ -43,8 +43,9 @@ public:
 
 signals:
     // The groups of two or more files that changed since the last hand-over (see
-    // ContentMatcher::HandOverWhileScanning); the receiver may move them out.
-    void GroupsHandedOver(GroupHandOver& changes);
+    // ContentMatcher::HandOverWhileScanning), and, now and then, empty storage for the rows made
+    // ready ahead of them (see AdoptRowStorage); the receiver may move both out.
+    void GroupsHandedOver(GroupHandOver& changes, ResultRowList& storage);
     void Ended();
 
 private:
