@@ -13,6 +13,7 @@
 int main(int argc, char* argv[])
 {
     twinsift::UseOneHeapForAllThreads();
+    twinsift::KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
     twinsift::LinuxFileSystem fs;
     twinsift::LinuxDriveSource drives;

@@ -18,7 +18,8 @@ class GroupPublication {
 public:
     explicit GroupPublication(ScanControl& control) : m_control(control) {}
 
-    // From now on, the groups of two or more files are handed over as they change (see Take).
+    // From now on, the groups of two or more files are handed over as they change (see
+    // TakeChanges).
     void KeepChanges() { m_keepChanges = true; }
 
     // A file joined group `index`, which now holds g.count files. Under the matcher's lock.

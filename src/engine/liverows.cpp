@@ -12,13 +12,20 @@ void GrowRowStorage(ResultRowList& rows, std::size_t capacity)
     rows.resize(made);
 }
 
-void AdoptRowStorage(ResultRowList& rows, ResultRowList& storage)
+void AdoptListStorage(ScanGroupList& groups, ResultRowList& rows, ListStorage& storage)
 {
-    if (storage.capacity() <= rows.capacity())
-        return;
-    storage.clear();
-    storage.insert(storage.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    rows.swap(storage);
+    if (storage.groups.capacity() > groups.capacity()) {
+        storage.groups.clear();
+        storage.groups.insert(storage.groups.end(), std::make_move_iterator(groups.begin()),
+                              std::make_move_iterator(groups.end()));
+        groups.swap(storage.groups);
+    }
+    if (storage.rows.capacity() > rows.capacity()) {
+        storage.rows.clear();
+        storage.rows.insert(storage.rows.end(), std::make_move_iterator(rows.begin()),
+                            std::make_move_iterator(rows.end()));
+        rows.swap(storage.rows);
+    }
 }
 
 void LiveResultRows::Start(const SortOrder& order)
@@ -32,6 +39,7 @@ void LiveResultRows::Reset()
 {
     m_taking = false;
     m_arranging = false;
+    m_groups.clear();
     m_blocks.clear();
     m_orderOf.clear();
     m_changed.clear();
@@ -39,31 +47,31 @@ void LiveResultRows::Reset()
     m_madeRows.clear();
 }
 
-void LiveResultRows::Take(GroupHandOver& handOver, ScanGroupList& groups, ResultRowList& rows)
+void LiveResultRows::Take(GroupHandOver& handOver, ResultRowList& rows)
 {
     if (!m_taking)
         return;
     std::vector<std::uint32_t> changed;
-    m_changed.resize(groups.size() + handOver.started.size());
+    m_changed.resize(m_groups.size() + handOver.started.size());
     for (StartedGroup& started : handOver.started) {
-        m_changed[groups.size()] = true;
-        changed.push_back(static_cast<std::uint32_t>(groups.size()));
-        groups.push_back(std::move(started.group));
+        m_changed[m_groups.size()] = true;
+        changed.push_back(static_cast<std::uint32_t>(m_groups.size()));
+        m_groups.push_back(std::move(started.group));
         m_orderOf.push_back(started.order);
     }
     for (JoinedFile& joined : handOver.joined) {
         const auto g = static_cast<std::uint32_t>(joined.group);
-        groups[g].Items.push_back(std::move(joined.file));
-        ++groups[g].Count;
+        m_groups[g].Items.push_back(std::move(joined.file));
+        ++m_groups[g].Count;
         if (!m_changed[g]) {
             m_changed[g] = true;
             changed.push_back(g);
         }
     }
-    MergeRows(changed, groups, rows);
+    MergeRows(changed, rows);
 }
 
-void LiveResultRows::MergeRows(std::vector<std::uint32_t>& changed, const ScanGroupList& groups, ResultRowList& rows)
+void LiveResultRows::MergeRows(std::vector<std::uint32_t>& changed, ResultRowList& rows)
 {
     if (changed.empty())
         return;
@@ -72,19 +80,19 @@ void LiveResultRows::MergeRows(std::vector<std::uint32_t>& changed, const ScanGr
     m_made.clear();
     std::size_t madeRows = 0;
     for (const std::uint32_t g : changed)
-        madeRows += 1 + groups[g].Items.size();
+        madeRows += 1 + m_groups[g].Items.size();
     m_madeRows.resize(madeRows);
     TSearchResult* at = m_madeRows.data();
     for (const std::uint32_t g : changed) {
-        GroupFileOrder(groups[g], m_order, m_files);
-        at = WriteGroupRows(groups[g], m_files, 0, at);
-        m_made.push_back(Block{m_orderOf[g], g, static_cast<std::uint32_t>(1 + groups[g].Items.size())});
+        GroupFileOrder(m_groups[g], m_order, m_files);
+        at = WriteGroupRows(m_groups[g], m_files, 0, at);
+        m_made.push_back(Block{m_orderOf[g], g, static_cast<std::uint32_t>(1 + m_groups[g].Items.size())});
     }
 
     // One pass from the back: the changed groups' old rows are passed over, the made ones take
     // their places, and the rows in between move along, numbered by their new place. A group
     // only grows and keeps its place, so the rows written never reach rows still to be read.
-    // Storage made ready ahead usually leaves nothing to grow here (AdoptRowStorage); else it
+    // Storage made ready ahead usually leaves nothing to grow here (AdoptListStorage); else it
     // grows in a large step.
     const std::size_t oldRows = rows.size();
     const std::size_t oldBlocks = m_blocks.size();
@@ -157,20 +165,13 @@ void LiveResultRows::ArrangeGroups(ScanGroupList& groups)
 {
     if (!m_arranging)
         return;
-    // The groups in the rows' order, moved in place: each swap puts one where it belongs.
-    std::vector<std::uint32_t> to(groups.size());
-    for (std::size_t k = 0; k < m_blocks.size(); ++k)
-        to[m_blocks[k].group] = static_cast<std::uint32_t>(k);
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        while (to[i] != i) {
-            const std::uint32_t j = to[i];
-            std::swap(groups[i], groups[j]);
-            std::swap(to[i], to[j]);
-        }
-    }
-    // Their files as BuildResultRows leaves them: ordered once, from the order found.
-    for (TSearchStatBye& group : groups)
+    groups.clear();
+    groups.reserve(m_blocks.size());
+    for (const Block& block : m_blocks) {
+        TSearchStatBye& group = groups.emplace_back(std::move(m_groups[block.group]));
+        // Its files as BuildResultRows leaves them: ordered once, from the order found.
         SortGroupFiles(group, m_order.SortColumn, m_order.SortDescending);
+    }
     Reset();
 }
 

@@ -5,6 +5,7 @@
 #include "rows.h"
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace twinsift {
@@ -14,9 +15,9 @@ namespace twinsift {
 // taken while the scan runs than once it has stopped.
 void GrowRowStorage(ResultRowList& rows, std::size_t capacity);
 
-// When `storage`, empty, holds more rows than `rows` can, the rows move into it and it takes
-// their place; the old storage is left in `storage`.
-void AdoptRowStorage(ResultRowList& rows, ResultRowList& storage);
+// Where `storage` holds more than `groups` or `rows` can, the rows move into it and it takes
+// their place (the groups are empty while a scan runs); the old storage is left in `storage`.
+void AdoptListStorage(ScanGroupList& groups, ResultRowList& rows, ListStorage& storage);
 
 // The groups and rows of the duplicate list, built while a scan hands its groups over (see
 // ContentMatcher::HandOverWhileScanning), so that its end, or a stop, has little left to do.
@@ -24,23 +25,25 @@ void AdoptRowStorage(ResultRowList& rows, ResultRowList& storage);
 // The rows always stand in their final order: the groups by their first files' place in the
 // walk, each a header row and its files in the list's order. A hand-over's new and changed
 // groups get their rows made afresh and merged in, the rows after them moving along in one
-// pass. The groups themselves stand in the order they were handed over until ArrangeGroups.
+// pass. The groups themselves are kept aside, in the order they were handed over, until
+// ArrangeGroups moves them into the list of groups.
 class LiveResultRows {
 public:
-    // A scan starts: `groups` and `rows` are empty, and hold nothing else until Finish. `order`
-    // is that of the list.
+    // A scan starts: `rows` is empty, and holds nothing else until Finish. `order` is that of
+    // the list.
     void Start(const SortOrder& order);
 
-    // Takes one hand-over into `groups` and `rows`; the list shows none of the rows until Finish.
-    void Take(GroupHandOver& handOver, ScanGroupList& groups, ResultRowList& rows);
+    // Takes one hand-over into `rows`; the list shows none of the rows until Finish.
+    void Take(GroupHandOver& handOver, ResultRowList& rows);
 
     // The rows as BuildResultRows makes them from the groups of the scan, handed over at its
     // end; returns the figures of the summary line. The groups are put in order by
     // ArrangeGroups, which the list may leave until its rows are on screen.
     RowCounts Finish(ResultRowList& rows);
 
-    // After Finish: puts the groups in the rows' order and their files in the list's order, so
-    // they stand exactly as BuildResultRows leaves them. Does nothing when they do already.
+    // After Finish: moves the groups into `groups`, which is empty, in the rows' order and their
+    // files in the list's order, so they stand exactly as BuildResultRows leaves them. Does
+    // nothing when this is done already.
     void ArrangeGroups(ScanGroupList& groups);
 
     // Forgets the scan, whose groups and rows the caller has let go: until the next Start, Take,
@@ -50,15 +53,16 @@ public:
 private:
     struct Block {
         std::uint64_t order = 0;  // the group's first file's place in the walk
-        std::uint32_t group = 0;  // in `groups`
+        std::uint32_t group = 0;  // in m_groups
         std::uint32_t rows = 0;   // header and files
     };
 
-    void MergeRows(std::vector<std::uint32_t>& changed, const ScanGroupList& groups, ResultRowList& rows);
+    void MergeRows(std::vector<std::uint32_t>& changed, ResultRowList& rows);
 
     bool m_taking = false;
     bool m_arranging = false;  // after Finish, until ArrangeGroups
     SortOrder m_order;
+    std::deque<TSearchStatBye> m_groups;    // in hand-over order: never moved while they come
     std::vector<Block> m_blocks;            // as the rows stand
     std::vector<std::uint64_t> m_orderOf;   // by group
     std::vector<bool> m_changed;            // by group, during a Take

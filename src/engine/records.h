@@ -69,4 +69,10 @@ struct TSearchResult {
 
 using ResultRowList = std::vector<TSearchResult>;
 
+// Empty storage for the groups and the rows of the list, made ready ahead of them.
+struct ListStorage {
+    ScanGroupList groups;
+    ResultRowList rows;
+};
+
 }  // namespace twinsift

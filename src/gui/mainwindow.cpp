@@ -343,12 +343,12 @@ void TFrm_Main::ScanTimerTimer()
     message->setText(message->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
 }
 
-void TFrm_Main::GroupsHandedOverOnThread(GroupHandOver& changes, ResultRowList& storage)
+void TFrm_Main::GroupsHandedOverOnThread(GroupHandOver& changes, ListStorage& storage)
 {
     // The groups and their rows are built as the scan decides them; the list shows them once
     // the scan has ended.
-    AdoptRowStorage(ResultRows, storage);
-    m_liveRows.Take(changes, ScanGroups, ResultRows);
+    AdoptListStorage(ScanGroups, ResultRows, storage);
+    m_liveRows.Take(changes, ResultRows);
 }
 
 void TFrm_Main::ScanEndedOnThread()
@@ -379,13 +379,12 @@ void TFrm_Main::ScanEndedOnThread()
         ApplyPageState(PageStateAfter(WindowEvent::ScanEndedWithoutRows));
     }
     m_scanJob->GroupsShown();
-    // The groups are put in the rows' order once the rows are on screen.
-    QMetaObject::invokeMethod(this, [this] { m_liveRows.ArrangeGroups(ScanGroups); }, Qt::QueuedConnection);
     emit ScanEnded();
 }
 
 void TFrm_Main::BuildResultRows()
 {
+    // A scan's groups come to ScanGroups when first needed: the rows are made without them.
     m_liveRows.ArrangeGroups(ScanGroups);
     // The list must never read a row that is gone: empty it before the rows change.
     Results->Model->SetItemCount(0);

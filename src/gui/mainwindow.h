@@ -55,7 +55,9 @@ public:
     ScanControl& Control() { return m_control; }
     PlatformServices& Platform() { return m_platform; }
 
-    // The lists the window owns: the groups of the last scan and the rows the list shows.
+    // The lists the window owns: the groups of the last scan and the rows the list shows. A scan
+    // shows its rows as soon as it ends; its groups are moved here, in order, only when the rows
+    // are rebuilt from them (BuildResultRows), which spares the end of a large scan the time.
     ScanGroupList ScanGroups;
     ResultRowList ResultRows;
     SortOrder Order;
@@ -98,7 +100,7 @@ private:
     void ScanNowButtonMouseEnter(TImageEx* sender);
     void ScanNowButtonMouseLeave(TImageEx* sender);
     void ScanTimerTimer();
-    void GroupsHandedOverOnThread(GroupHandOver& changes, ResultRowList& storage);
+    void GroupsHandedOverOnThread(GroupHandOver& changes, ListStorage& storage);
     void ScanEndedOnThread();
     void ReturnToCriteria(WindowEvent event);
 

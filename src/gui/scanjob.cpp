@@ -1,6 +1,7 @@
 #include "scanjob.h"
 
 #include "liverows.h"
+#include "memorytuning.h"
 
 #include <QMetaObject>
 
@@ -10,31 +11,66 @@
 namespace twinsift {
 namespace {
 
-// Storage for the window's rows, made ready ahead of them on a thread of its own: taking tens of
-// megabytes of fresh memory costs tens of milliseconds (a page costs microseconds, on a virtual
-// machine ten and more), which neither the window nor the walk should wait for.
-class RowStorageAhead {
+// Storage for the window's rows and groups, made ready ahead of them on a thread of its own:
+// taking tens of megabytes of fresh memory costs tens of milliseconds (a page costs
+// microseconds, on a virtual machine ten and more), which neither the window nor the walk should
+// wait for.
+class ListStorageAhead {
 public:
-    // Called with the rows the counters tell: storage made ready since the last call, if any.
-    ResultRowList Take(std::size_t rows)
+    explicit ListStorageAhead(const ScanControl& control) : m_control(control) {}
+    ~ListStorageAhead() { Drop(); }
+
+    // Called with the groups and rows the counters tell: storage made ready since the last
+    // call, if any.
+    ListStorage Take(std::size_t groups, std::size_t rows)
     {
-        ResultRowList ready;
+        ListStorage ready;
         if (m_making.valid() && m_making.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             ready = m_making.get();
-        if (!m_making.valid() && rows * 4 > m_capacity * 3) {
-            m_capacity = std::max<std::size_t>(2 * rows, 65536);
-            m_making = std::async(std::launch::async, [capacity = m_capacity] {
-                ResultRowList storage;
-                GrowRowStorage(storage, capacity);
-                return storage;
-            });
+        if (!m_making.valid() && rows * 4 > m_rows * 3 && !m_control.StopRequested()) {
+            m_rows = std::max<std::size_t>(2 * rows, 65536);
+            m_making = std::async(std::launch::async, [this, groups = std::max<std::size_t>(2 * groups, 16384),
+                                                       rows = m_rows] { return Make(groups, rows); });
         }
         return ready;
     }
 
+    // Lets go of storage still being made, at once.
+    void Drop()
+    {
+        if (m_making.valid())
+            m_making.get();
+    }
+
 private:
-    std::future<ResultRowList> m_making;
-    std::size_t m_capacity = 0;  // of the storage asked for last
+    // A stopped scan needs no more storage, and the window its thread's share of the machine:
+    // the pages are taken a few megabytes at a time, and no more once Stop is pressed. Storage
+    // not made ready is not handed over: the window would pay for its pages after all.
+    template <typename List>
+    bool MakeReady(List& list, std::size_t capacity) const
+    {
+        constexpr std::size_t kStep = (4 << 20) / sizeof(typename List::value_type);
+        list.reserve(capacity);
+        while (list.size() < capacity) {
+            if (m_control.StopRequested())
+                return false;
+            list.resize(std::min(capacity, list.size() + kStep));  // every element is written
+        }
+        list.clear();
+        return true;
+    }
+
+    ListStorage Make(std::size_t groups, std::size_t rows) const
+    {
+        ListStorage storage;
+        if (!MakeReady(storage.groups, groups) || !MakeReady(storage.rows, rows))
+            return {};
+        return storage;
+    }
+
+    const ScanControl& m_control;
+    std::future<ListStorage> m_making;
+    std::size_t m_rows = 0;  // rows of the storage asked for last
 };
 
 }  // namespace
@@ -54,6 +90,12 @@ void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nod
     std::promise<void> outcome;
     m_outcome = outcome.get_future();
     m_ended = false;
+    {
+        std::lock_guard lock(m_pendingMutex);
+        m_pending = {};
+        m_pendingStorage = {};
+        m_pendingPosted = false;
+    }
     m_shown = {};
     m_shownSaid = false;
     m_thread = std::thread([this, criteria, nodes = std::move(nodes), outcome = std::move(outcome),
@@ -62,16 +104,27 @@ void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nod
         // meanwhile is dropped by Qt.
         // The groups go over while the scan runs, as they are decided, so the window builds its
         // list meanwhile and a stop has little left to show.
-        RowStorageAhead storageAhead;
+        ListStorageAhead storageAhead(m_control);
         const auto send = [this, &storageAhead](GroupHandOver handOver) {
-            struct Changes {
-                GroupHandOver groups;
-                ResultRowList storage;
-            };
-            const auto rows = static_cast<std::size_t>(m_control.DuplicateGroups() + m_control.FilesInDuplicateGroups());
-            auto changes = std::make_shared<Changes>(Changes{std::move(handOver), storageAhead.Take(rows)});
-            QMetaObject::invokeMethod(
-                this, [this, changes] { emit GroupsHandedOver(changes->groups, changes->storage); }, Qt::QueuedConnection);
+            const auto groups = static_cast<std::size_t>(m_control.DuplicateGroups());
+            const auto rows = groups + static_cast<std::size_t>(m_control.FilesInDuplicateGroups());
+            ListStorage storage = storageAhead.Take(groups, rows);
+            bool post = false;
+            {
+                // Hand-overs the window has not taken yet are joined into one: it then merges
+                // their rows in one pass, and never falls behind.
+                std::lock_guard lock(m_pendingMutex);
+                for (StartedGroup& started : handOver.started)
+                    m_pending.started.push_back(std::move(started));
+                for (JoinedFile& joined : handOver.joined)
+                    m_pending.joined.push_back(std::move(joined));
+                if (storage.rows.capacity() > m_pendingStorage.rows.capacity())
+                    std::swap(m_pendingStorage, storage);
+                post = !m_pendingPosted;
+                m_pendingPosted = true;
+            }
+            if (post)
+                QMetaObject::invokeMethod(this, [this] { DeliverPending(); }, Qt::QueuedConnection);
         };
         bool ended = false;
         const auto end = [this, &ended] {
@@ -93,7 +146,25 @@ void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nod
                 outcome.set_exception(std::current_exception());
             }
         }
+        // The scan's records are freed by now: the memory kept for the next allocations while
+        // the rows were built goes back to the system.
+        storageAhead.Drop();
+        ReturnFreedMemory();
     });
+}
+
+void ScanJob::DeliverPending()
+{
+    GroupHandOver changes;
+    ListStorage storage;
+    {
+        std::lock_guard lock(m_pendingMutex);
+        changes.started.swap(m_pending.started);
+        changes.joined.swap(m_pending.joined);
+        std::swap(storage, m_pendingStorage);
+        m_pendingPosted = false;
+    }
+    emit GroupsHandedOver(changes, storage);
 }
 
 bool ScanJob::WaitFor(std::chrono::milliseconds limit)

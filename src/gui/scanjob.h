@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -43,13 +44,15 @@ public:
 
 signals:
     // The groups of two or more files that changed since the last hand-over (see
-    // ContentMatcher::HandOverWhileScanning), and, now and then, empty storage for the rows made
-    // ready ahead of them (see AdoptRowStorage); the receiver may move both out.
-    void GroupsHandedOver(GroupHandOver& changes, ResultRowList& storage);
+    // ContentMatcher::HandOverWhileScanning), and, now and then, empty storage for the groups
+    // and rows made ready ahead of them (see AdoptListStorage); the receiver may move both out.
+    void GroupsHandedOver(GroupHandOver& changes, ListStorage& storage);
     void Ended();
 
 private:
     void Join();
+    // On the window's thread: what the scan handed over since the last delivery.
+    void DeliverPending();
 
     FileSystem& m_fs;
     ScanControl& m_control;
@@ -58,6 +61,10 @@ private:
     std::promise<void> m_shown;
     bool m_shownSaid = false;
     std::atomic<bool> m_ended{false};
+    std::mutex m_pendingMutex;
+    GroupHandOver m_pending;
+    ListStorage m_pendingStorage;
+    bool m_pendingPosted = false;
 };
 
 }  // namespace twinsift

@@ -275,7 +275,7 @@ TEST(LiveResultRowsTest, RowsMadeAsGroupsComeAreThoseMadeAtTheEnd)
                 LiveResultRows live;
                 live.Start(order);
                 for (GroupHandOver& handOver : RandomHandOvers(inWalkOrder, rng, 1 + round % 6))
-                    live.Take(handOver, groups, rows);
+                    live.Take(handOver, rows);
                 const RowCounts counts = live.Finish(rows);
                 live.ArrangeGroups(groups);
 
@@ -314,7 +314,7 @@ TEST(LiveResultRowsTest, AfterAResetTheScanIsLeftAlone)
     live.Start(SortOrder{});
     GroupHandOver first;
     first.started.push_back({1, Group({File("/a/", "x.txt", 1), File("/b/", "x.txt", 2)})});
-    live.Take(first, groups, rows);
+    live.Take(first, rows);
     // The window let the scan's groups go while it still ran: the rest of it goes nowhere.
     groups.clear();
     rows.clear();
@@ -322,7 +322,7 @@ TEST(LiveResultRowsTest, AfterAResetTheScanIsLeftAlone)
     GroupHandOver later;
     later.joined.push_back({0, File("/c/", "x.txt", 3)});
     later.started.push_back({2, Group({File("/d/", "y.txt", 1), File("/e/", "y.txt", 2)})});
-    live.Take(later, groups, rows);
+    live.Take(later, rows);
     const RowCounts counts = live.Finish(rows);
     live.ArrangeGroups(groups);
     EXPECT_TRUE(groups.empty());

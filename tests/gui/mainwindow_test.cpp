@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QRadioButton>
@@ -156,6 +157,17 @@ private slots:
         QCOMPARE(w.Scanning->abDuplicates->text(), QStringLiteral("1"));
         QCOMPARE(w.Scanning->abDupFiles->text(), QStringLiteral("2"));
         QCOMPARE(w.Results->DuplicatesListView->columnWidth(0), 321);
+
+        // The scan's groups come to the window when a column click rebuilds the rows from them.
+        QHeaderView* header = w.Results->DuplicatesListView->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
+        QCOMPARE(w.Order, (SortOrder{1, false}));
+        QCOMPARE(w.ScanGroups.size(), std::size_t{1});
+        QCOMPARE(w.ScanGroups[0].Count, 2);
+        QCOMPARE(w.Results->Model->rowCount(), 3);
+        QCOMPARE(Cell(w, 1, 0), QString::fromStdString(p.Drive() + "a/one.txt"));
+        QCOMPARE(Cell(w, 2, 0), QString::fromStdString(p.Drive() + "b/two.txt"));
 
         // Back: the Criteria page, the tree as first built, the window as first shown.
         w.Criteria->cbFileModifyTime->setChecked(true);

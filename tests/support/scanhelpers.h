@@ -76,7 +76,7 @@ inline HandedOverScan RunScanHandingOver(FileSystem& fs, const ScanCriteria& cri
                 g.Items.push_back(joined.file);
                 ++g.Count;
             }
-            live.Take(handOver, out.liveGroups, out.liveRows);
+            live.Take(handOver, out.liveRows);
         },
         std::chrono::milliseconds(0));
     for (const auto& folder : folders)
