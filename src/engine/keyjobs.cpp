@@ -79,6 +79,12 @@ void KeyJobs::RequestProof(MatchFile& file, std::vector<MatchFile*> candidates, 
     m_diskReady.notify_one();
 }
 
+void KeyJobs::Reported()
+{
+    m_results.notify_all();
+    WakeWorkers();
+}
+
 void KeyJobs::WakeWorkers()
 {
     if (m_idleWorkers == 0 || m_jobs.empty())
@@ -140,8 +146,7 @@ void KeyJobs::WorkerLoop()
         std::lock_guard lock(m_mutex);
         for (std::size_t i = 0; i < jobs.size(); ++i)
             Report(jobs[i], outcomes[i].result, outcomes[i].reader);
-        m_results.notify_all();
-        WakeWorkers();
+        Reported();
     }
 }
 
@@ -166,15 +171,15 @@ void KeyJobs::DiskReaderLoop()
             std::lock_guard lock(m_mutex);
             if (!proof.cut)  // when cut, the file stays undecided
                 m_decisions.ProofDone(file, proof);
+            Reported();
         } else {
             KeyResult result;
             ReadKeys(job.keys, buffers, result, job.reader, true);
             job.reader.reset();
             std::lock_guard lock(m_mutex);
             Report(job.keys, result, job.reader);
+            Reported();
         }
-        m_results.notify_all();
-        WakeWorkers();
     }
 }
 

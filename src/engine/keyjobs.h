@@ -47,6 +47,10 @@ public:
     void DropQueues();
 
 private:
+    // Under the lock, once a thread has reported: whoever waits for results, and the idle
+    // workers the decisions gave work to, are woken.
+    void Reported();
+
     struct KeyJob {
         MatchFile* file = nullptr;
         Stage stage = Head;
