@@ -62,14 +62,16 @@ TScanResultBye GroupRecords::FileOf(const MatchFile& f)
         FileStamp{f.folder->device, f.inode, f.size, PackedNanoseconds(f.Modified()), f.changed}};
 }
 
-TSearchStatBye GroupRecords::GroupOf(const TScanResultBye& first, std::int32_t count)
+TSearchStatBye GroupRecords::GroupOf(std::vector<TScanResultBye> items, std::int32_t count)
 {
+    const TScanResultBye& first = items.front();
     TSearchStatBye group;
     group.FileName = first.FileName;
     group.FilePath = first.FilePath;
     group.FileSize = first.FileSize;
     group.Modified = first.Modified;
     group.Count = count;
+    group.Items = std::move(items);
     return group;
 }
 
@@ -87,9 +89,7 @@ GroupHandOver GroupRecords::HandOver(const std::vector<GroupPublication::Change>
             items.push_back(FileOf(*f));
         }
         if (change.id < 0) {
-            TSearchStatBye group = GroupOf(items.front(), change.count);
-            group.Items = std::move(items);
-            handOver.started.push_back(StartedGroup{change.order, std::move(group)});
+            handOver.started.push_back(StartedGroup{change.order, GroupOf(std::move(items), change.count)});
         } else {
             for (TScanResultBye& item : items)
                 handOver.joined.push_back(JoinedFile{change.id, std::move(item)});
@@ -121,9 +121,7 @@ void BuildGroups(std::deque<MatchGroup>& groups, std::deque<MatchFile>& files, G
         items.reserve(static_cast<std::size_t>(g->count));
         for (const MatchFile* f = g->first; f; f = f->nextInGroup)
             items.push_back(records.FileOf(*f));
-        TSearchStatBye group = GroupRecords::GroupOf(items.front(), g->count);
-        group.Items = std::move(items);
-        take(std::move(group));
+        take(GroupRecords::GroupOf(std::move(items), g->count));
     }
 }
 

@@ -57,8 +57,8 @@ private:
 class GroupRecords {
 public:
     TScanResultBye FileOf(const MatchFile& f);
-    // A group's header from its first file.
-    static TSearchStatBye GroupOf(const TScanResultBye& first, std::int32_t count);
+    // A group of these files, its header from the first.
+    static TSearchStatBye GroupOf(std::vector<TScanResultBye> items, std::int32_t count);
     // The changes taken from GroupPublication, as handed over.
     GroupHandOver HandOver(const std::vector<GroupPublication::Change>& changes);
 

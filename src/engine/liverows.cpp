@@ -5,27 +5,25 @@
 
 namespace twinsift {
 
-void GrowRowStorage(ResultRowList& rows, std::size_t capacity)
+namespace {
+
+// `list` moves into `storage` when that holds more, and `storage` takes its place.
+template <typename List>
+void Adopt(List& list, List& storage)
 {
-    const std::size_t made = rows.size();
-    rows.resize(capacity);  // every row is written: its pages are taken now
-    rows.resize(made);
+    if (storage.capacity() <= list.capacity())
+        return;
+    storage.clear();
+    storage.insert(storage.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    list.swap(storage);
 }
+
+}  // namespace
 
 void AdoptListStorage(ScanGroupList& groups, ResultRowList& rows, ListStorage& storage)
 {
-    if (storage.groups.capacity() > groups.capacity()) {
-        storage.groups.clear();
-        storage.groups.insert(storage.groups.end(), std::make_move_iterator(groups.begin()),
-                              std::make_move_iterator(groups.end()));
-        groups.swap(storage.groups);
-    }
-    if (storage.rows.capacity() > rows.capacity()) {
-        storage.rows.clear();
-        storage.rows.insert(storage.rows.end(), std::make_move_iterator(rows.begin()),
-                            std::make_move_iterator(rows.end()));
-        rows.swap(storage.rows);
-    }
+    Adopt(groups, storage.groups);
+    Adopt(rows, storage.rows);
 }
 
 void LiveResultRows::Start(const SortOrder& order)
@@ -107,7 +105,7 @@ void LiveResultRows::MergeRows(std::vector<std::uint32_t>& changed, ResultRowLis
     const std::size_t newRows = oldRows - droppedRows + madeRows;
     const std::size_t newBlocks = oldBlocks - dropped + m_made.size();
     if (rows.capacity() < newRows)
-        GrowRowStorage(rows, newRows + newRows / 2 + 1024);
+        rows.reserve(newRows + newRows / 2 + 1024);
     rows.resize(newRows);
     m_blocks.resize(newBlocks);
 

@@ -10,11 +10,6 @@
 
 namespace twinsift {
 
-// Grows the list's storage to `capacity` rows and takes its memory from the system at once:
-// a page costs microseconds (on a virtual machine ten and more), so thousands of them are better
-// taken while the scan runs than once it has stopped.
-void GrowRowStorage(ResultRowList& rows, std::size_t capacity);
-
 // Where `storage` holds more than `groups` or `rows` can, the rows move into it and it takes
 // their place (the groups are empty while a scan runs); the old storage is left in `storage`.
 void AdoptListStorage(ScanGroupList& groups, ResultRowList& rows, ListStorage& storage);

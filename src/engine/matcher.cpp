@@ -67,7 +67,7 @@ public:
             m_jobs.WakeWorkers();
         }
         batch.clear();
-        if (m_handOver && Clock::now() - m_lastHandOver >= m_handOverEvery)
+        if (HandOverDue())
             HandOver();
     }
 
@@ -113,7 +113,7 @@ private:
             std::unique_lock lock(m_mutex);
             while (m_decisions.Undecided() > 0 && !m_control.StopRequested()) {
                 m_jobs.WaitForResults(lock, std::chrono::milliseconds(10));
-                if (m_handOver && Clock::now() - m_lastHandOver >= m_handOverEvery) {
+                if (HandOverDue()) {
                     lock.unlock();
                     HandOver();
                     lock.lock();
@@ -122,6 +122,8 @@ private:
         }
         m_jobs.Stop();
     }
+
+    bool HandOverDue() const { return m_handOver && Clock::now() - m_lastHandOver >= m_handOverEvery; }
 
     // The groups that changed since the last hand-over are noted under the lock and built
     // outside it, so the workers go on deciding meanwhile.

@@ -181,6 +181,18 @@ std::vector<std::uint32_t> RankedOrder(const std::vector<TScanResultBye>& items,
 // Small groups, by far the most common, are ordered by the pass itself.
 constexpr std::size_t kPassedInPlace = 32;
 
+// The selection pass over `n` places: `at(i)` is the file at place i, `swap(i, j)` trades two
+// places.
+template <typename At, typename Swap>
+void SelectionPass(std::size_t n, SortKey key, bool descending, At at, Swap swap)
+{
+    const int better = descending ? 1 : -1;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (CompareBy(key, at(j), at(i)) == better)
+                swap(i, j);
+}
+
 void SortItems(std::vector<TScanResultBye>& items, SortKey key, bool descending)
 {
     const std::size_t n = items.size();
@@ -188,11 +200,9 @@ void SortItems(std::vector<TScanResultBye>& items, SortKey key, bool descending)
         return;
     // Moving a record is cheap.
     if (n <= kPassedInPlace) {
-        const int better = descending ? 1 : -1;
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t j = i + 1; j < n; ++j)
-                if (CompareBy(key, items[j], items[i]) == better)
-                    std::swap(items[i], items[j]);
+        SelectionPass(
+            n, key, descending, [&](std::size_t i) -> const TScanResultBye& { return items[i]; },
+            [&](std::size_t i, std::size_t j) { std::swap(items[i], items[j]); });
         return;
     }
     std::vector<TScanResultBye> sorted;
@@ -228,12 +238,10 @@ void GroupFileOrder(const TSearchStatBye& group, const SortOrder& order, std::ve
     std::iota(files.begin(), files.end(), 0u);
     if (order.SortColumn < 1 || order.SortColumn > 4)
         return;
-    const auto key = static_cast<SortKey>(order.SortColumn);
-    const int better = order.SortDescending ? 1 : -1;
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = i + 1; j < n; ++j)
-            if (CompareBy(key, items[files[j]], items[files[i]]) == better)
-                std::swap(files[i], files[j]);
+    SelectionPass(
+        n, static_cast<SortKey>(order.SortColumn), order.SortDescending,
+        [&](std::size_t i) -> const TScanResultBye& { return items[files[i]]; },
+        [&](std::size_t i, std::size_t j) { std::swap(files[i], files[j]); });
 }
 
 std::string SummaryLine(std::int32_t groups, std::int32_t files)
