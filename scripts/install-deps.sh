@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   fonts-liberation fonts-dejavu-core tzdata
   xvfb xauth
+  btrfs-progs
 )
 
 missing=()
