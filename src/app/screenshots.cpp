@@ -104,7 +104,7 @@ class HeldTrash final : public Trash {
 public:
     explicit HeldTrash(Trash& inner) : m_inner(inner) {}
 
-    TrashOutcome MoveToTrash(const std::string& path, const FileStamp& expected) override
+    TrashOutcome MoveToTrash(const std::string& path, const FileStamp& expected, const ScanRoot* given) override
     {
         if (++m_calls == 2) {
             m_holding = true;
@@ -112,7 +112,7 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             m_holding = false;
         }
-        return m_inner.MoveToTrash(path, expected);
+        return m_inner.MoveToTrash(path, expected, given);
     }
 
     bool Holding() const { return m_holding; }

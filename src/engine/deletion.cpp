@@ -18,12 +18,18 @@ DeletionReason ReasonFor(TrashResult result)
         return DeletionReason::Vanished;
     case TrashResult::Changed:
         return DeletionReason::Changed;
+    case TrashResult::LinkInPath:
+        return DeletionReason::LinkInPath;
     case TrashResult::ReadOnlyDrive:
         return DeletionReason::ReadOnlyDrive;
+    case TrashResult::TrashDriveFull:
+        return DeletionReason::TrashDriveFull;
     case TrashResult::NoTrash:
         return DeletionReason::NoTrash;
     case TrashResult::NoPermission:
         return DeletionReason::NoPermission;
+    case TrashResult::NoTrashPermission:
+        return DeletionReason::NoTrashPermission;
     case TrashResult::NameTooLong:
         return DeletionReason::NameTooLong;
     case TrashResult::NotMoved:
@@ -33,26 +39,41 @@ DeletionReason ReasonFor(TrashResult result)
 }
 
 // The trash itself looks at the file right before its rename, against what the scan saw, and at
-// what went to the trash right after: whatever lies there is reported as deleted, nothing else.
-DeletionLine DeleteOne(const PlannedFile& file, Trash& trash)
+// what went to the trash right after: the file is reported deleted only when it lies there.
+DeletionLine DeleteOne(const PlannedFile& file, const DeletionPlan& plan, Trash& trash)
 {
-    const TrashOutcome outcome = trash.MoveToTrash(file.path, file.stamp);
+    const ScanRoot* given = file.root >= 0 ? &plan.roots[static_cast<std::size_t>(file.root)] : nullptr;
+    const TrashOutcome outcome = trash.MoveToTrash(file.path, file.stamp, given);
     const DeletionStatus status = outcome.Trashed() ? DeletionStatus::Succeeded : DeletionStatus::Failed;
     return DeletionLine{file.path, status, ReasonFor(outcome.result), outcome.trashedPath};
 }
 
+// The deepest of the roots that holds `path`, or -1.
+std::int32_t RootOf(const std::string& path, const std::vector<ScanRoot>& roots)
+{
+    std::int32_t found = -1;
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        const std::string& root = roots[i].path;
+        if (!root.empty() && root.back() == '/' && path.size() > root.size() && path.starts_with(root) &&
+            (found < 0 || root.size() > roots[static_cast<std::size_t>(found)].path.size()))
+            found = static_cast<std::int32_t>(i);
+    }
+    return found;
+}
+
 }  // namespace
 
-DeletionPlan PlanDeletion(const ResultRowList& rows)
+DeletionPlan PlanDeletion(const ResultRowList& rows, const std::vector<ScanRoot>& roots)
 {
     DeletionPlan plan;
+    plan.roots = roots;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TSearchResult& row = rows[i];
         if (row.Kind != 1)
             continue;
         ++plan.found;
         if (row.Marked)
-            plan.files.push_back(PlannedFile{i, row.FullPath, row.Stamp});
+            plan.files.push_back(PlannedFile{i, row.FullPath, row.Stamp, RootOf(row.FullPath, roots)});
     }
     return plan;
 }
@@ -71,18 +92,25 @@ std::string DeletionLine::Explanation() const
         return "The file is no longer there.";
     case DeletionReason::Changed:
         return "The file has changed since the scan, so it was left where it is.";
+    case DeletionReason::LinkInPath:
+        return "A link now stands in the file's path, so it was left where it is.";
     case DeletionReason::ReadOnlyDrive:
         return "The drive is read-only.";
+    case DeletionReason::TrashDriveFull:
+        return "The drive that holds the trash is full.";
     case DeletionReason::NoTrash:
         return "No trash can be made on this drive.";
     case DeletionReason::NoPermission:
         return "No permission to move the file to the trash.";
+    case DeletionReason::NoTrashPermission:
+        return "No permission to write to the trash.";
     case DeletionReason::NameTooLong:
         return "The name is too long for this drive.";
     case DeletionReason::NotMoved:
         return "The file could not be moved to the trash.";
     case DeletionReason::ReplacedJustBefore:
-        return "Another file took its name just before the move and went to the trash instead: " + trashedPath;
+        return "Another file took its name in the instant of the move and went to the trash in its place (" +
+               trashedPath + "); the file itself was not moved.";
     }
     return status == DeletionStatus::Succeeded ? "Moved to the trash: " + trashedPath : std::string();
 }
@@ -125,7 +153,7 @@ DeletionReport ExecuteDeletion(const DeletionPlan& plan, Trash& trash, DeletionC
             break;
         }
         control.Begin(file.path);
-        DeletionLine line = DeleteOne(file, trash);
+        DeletionLine line = DeleteOne(file, plan, trash);
         if (line.status == DeletionStatus::Succeeded)
             ++report.succeeded;
         else

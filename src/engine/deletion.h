@@ -27,37 +27,44 @@ struct PlannedFile {
     std::size_t row = 0;  // its index in the rows the plan was made from
     std::string path;
     FileStamp stamp;
+    std::int32_t root = -1;  // the folder given to the scan that the file was found below, in roots
 };
 
 struct DeletionPlan {
     std::vector<PlannedFile> files;  // the marked file rows, in row order
+    std::vector<ScanRoot> roots;     // the folders the scan was given
     std::int32_t found = 0;          // file rows seen, marked or not
 };
 
-// The marked file rows. Header rows are never files, whatever their mark.
-DeletionPlan PlanDeletion(const ResultRowList& rows);
+// The marked file rows. Header rows are never files, whatever their mark. Each file is reached
+// later through the deepest of `roots` (the folders given to the scan that found the rows) that
+// holds its path: the one the walk came down from.
+DeletionPlan PlanDeletion(const ResultRowList& rows, const std::vector<ScanRoot>& roots = {});
 
+// Succeeded only when the file the scan saw is in the trash.
 enum class DeletionStatus { Succeeded, Failed };
 
-// What happened to a file beyond its status: why it failed, or, when it succeeded, whether what
-// went to the trash was a file that had taken its name in the very instant of the move.
+// Why a file failed.
 enum class DeletionReason {
     None,
     Vanished,
     Changed,
+    LinkInPath,
     ReadOnlyDrive,
+    TrashDriveFull,
     NoTrash,
     NoPermission,
+    NoTrashPermission,
     NameTooLong,
     NotMoved,
-    ReplacedJustBefore,  // with Succeeded
+    ReplacedJustBefore,  // a stranger that took its name went to the trash in its place
 };
 
 struct DeletionLine {
     std::string file;  // the "File" column: the path as the rows have it
     DeletionStatus status = DeletionStatus::Failed;
     DeletionReason reason = DeletionReason::None;
-    std::string trashedPath;  // what now lies in the trash in its stead, when it succeeded
+    std::string trashedPath;  // what now lies in the trash in its stead, when anything does
 
     // "Succeeded" or "Failed", the "Status" column.
     const char* StatusText() const;

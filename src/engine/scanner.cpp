@@ -73,13 +73,17 @@ public:
         auto dir = m_fs.OpenDirectory(nullptr, {}, p);
         if (!dir)
             return;
-        if (status)
+        if (status) {
             m_seen.insert(status->id);
+            m_roots.push_back(ScanRoot{p, status->id.device, status->id.inode});
+        }
         m_path = p;
         m_shown = 0;
         Enter(std::move(dir), nullptr, p, status ? status->id.device : 0, std::nullopt);
         Walk();
     }
+
+    const std::vector<ScanRoot>& Roots() const { return m_roots; }
 
     std::size_t DuplicateGroups() const { return static_cast<std::size_t>(m_control.DuplicateGroups()); }
 
@@ -213,6 +217,7 @@ private:
     ScanControl& m_control;
     const std::string m_systemFolder;
     std::unordered_set<FileId, FileIdHash> m_seen;  // folders walked and files of several names met
+    std::vector<ScanRoot> m_roots;                   // the folders given, as walked
     std::deque<WalkedFolder> m_folders;  // every folder walked; offered files point into it
     std::vector<Level> m_levels;         // the open folders, the deepest last
     std::string m_path;                  // the deepest open folder's full path
@@ -231,6 +236,11 @@ Scanner::~Scanner() = default;
 void Scanner::ScanFolder(const std::string& path)
 {
     m_impl->ScanFolder(path);
+}
+
+const std::vector<ScanRoot>& Scanner::Roots() const
+{
+    return m_impl->Roots();
 }
 
 ScanGroupList Scanner::Finish(GroupSelection selection)

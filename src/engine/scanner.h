@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace twinsift {
 
@@ -25,6 +26,9 @@ public:
 
     // Walks one folder and everything below it that the walk's rules let it enter.
     void ScanFolder(const std::string& path);
+
+    // The folders walked so far, as given and as found: what a deletion reaches the files through.
+    const std::vector<ScanRoot>& Roots() const;
 
     // Completes the matching and hands over every group, those of one file included, or with
     // DuplicatesOnly the groups of two or more files (which saves the memory of the others).

@@ -49,37 +49,36 @@ void WalkTickedFolders(Scanner& scanner, ScanControl& control, const std::vector
     }
 }
 
-void EndScan(ScanControl& control, const std::function<void()>& ended)
+void EndScan(const Scanner& scanner, ScanControl& control, const ScanEnded& ended)
 {
     control.SetMessage({});
     ScanState running = ScanState::Running;
     control.CompareExchangeState(running, ScanState::Finished);
-    ended();
+    ended(scanner.Roots());
 }
 
 }  // namespace
 
 void ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
-                       const std::vector<TreeNodeState>& nodes, const GroupSink& take,
-                       const std::function<void()>& ended)
+                       const std::vector<TreeNodeState>& nodes, const GroupSink& take, const ScanEnded& ended)
 {
     Scanner scanner(fs, criteria, control);
     WalkTickedFolders(scanner, control, nodes, fs.SystemFolder());
     // Only groups of two or more become rows: the others are never built, which keeps the end
     // of a large scan, and a stop, quick.
     scanner.Finish(GroupSelection::DuplicatesOnly, take);
-    EndScan(control, ended);
+    EndScan(scanner, control, ended);
 }
 
 void ScanTickedFoldersHandingOver(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
                                   const std::vector<TreeNodeState>& nodes, const HandOverSink& take,
-                                  const std::function<void()>& ended)
+                                  const ScanEnded& ended)
 {
     Scanner scanner(fs, criteria, control);
     scanner.HandOverWhileScanning(take);
     WalkTickedFolders(scanner, control, nodes, fs.SystemFolder());
     scanner.FinishHandingOver();
-    EndScan(control, ended);
+    EndScan(scanner, control, ended);
 }
 
 ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
@@ -87,7 +86,8 @@ ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, Sc
 {
     ScanGroupList groups;
     ScanTickedFolders(
-        fs, criteria, control, nodes, [&groups](TSearchStatBye group) { groups.push_back(std::move(group)); }, [] {});
+        fs, criteria, control, nodes, [&groups](TSearchStatBye group) { groups.push_back(std::move(group)); },
+        [](std::vector<ScanRoot>) {});
     return groups;
 }
 

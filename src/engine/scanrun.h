@@ -30,20 +30,22 @@ inline constexpr int kStateTicked = 2;
 // in pre-order.
 std::vector<std::string> TickedFolders(const std::vector<TreeNodeState>& nodes, std::string_view windowsDir);
 
+// What a scan tells at its end: the folders it walked, as given and as found (Scanner::Roots).
+using ScanEnded = std::function<void(std::vector<ScanRoot> roots)>;
+
 // Walks the ticked folders in turn and hands the groups of two or more files found to `take`,
 // one at a time as they are made, then calls `ended`. The caller sets the state to Running before
 // the scan starts, so that a Stop pressed at once is not lost; the scan turns Running into
 // Finished at its end (before `ended`) and leaves Stopped as it is. The scan's own records are
 // freed after `ended` returns, so the groups can be shown meanwhile.
 void ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
-                       const std::vector<TreeNodeState>& nodes, const GroupSink& take,
-                       const std::function<void()>& ended);
+                       const std::vector<TreeNodeState>& nodes, const GroupSink& take, const ScanEnded& ended);
 
 // The same, but the groups go to `take` while the walk goes on, as they are decided (see
 // ContentMatcher::HandOverWhileScanning), so that a stop has little left to hand over.
 void ScanTickedFoldersHandingOver(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
                                   const std::vector<TreeNodeState>& nodes, const HandOverSink& take,
-                                  const std::function<void()>& ended);
+                                  const ScanEnded& ended);
 
 // The same, returning the groups.
 ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,

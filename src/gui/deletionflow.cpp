@@ -26,7 +26,7 @@ namespace {
 // Stands in when the window was given no trash: every file stays where it is.
 class NoTrash final : public Trash {
 public:
-    TrashOutcome MoveToTrash(const std::string&, const FileStamp&) override { return {}; }
+    TrashOutcome MoveToTrash(const std::string&, const FileStamp&, const ScanRoot*) override { return {}; }
 };
 
 Trash& TrashOrNone(Trash* trash)
@@ -85,7 +85,7 @@ void DeletionFlow::DeleteMarkedFiles()
 {
     if (Running())
         return;
-    DeletionPlan plan = PlanDeletion(m_window.ResultRows);
+    DeletionPlan plan = PlanDeletion(m_window.ResultRows, m_window.ScanRoots);
     ResultsPage* page = m_window.Results;
     m_window.Report->FinishListView->setRowCount(0);
     page->DelProgressBar->setRange(0, std::max<int>(1, static_cast<int>(plan.files.size())));

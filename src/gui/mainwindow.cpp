@@ -316,6 +316,7 @@ void TFrm_Main::ScanNowButtonClick()
     // The scan's groups and rows are gathered as they come.
     Results->Model->SetItemCount(0);
     ScanGroups.clear();
+    ScanRoots.clear();
     ResultRows.clear();
     m_rowCounts = {};
     m_liveRows.Start(Order);
@@ -357,9 +358,10 @@ void TFrm_Main::ScanEndedOnThread()
         return;  // already taken when the window closed during the scan
     ScanTimer->stop();
     try {
-        m_scanJob->TakeOutcome();
+        ScanRoots = m_scanJob->TakeOutcome();
     } catch (const std::exception& e) {
         // The scan failed as a whole (out of memory, say): say so, and show what there is.
+        ScanRoots.clear();
         ScanGroups.clear();
         ResultRows.clear();
         m_liveRows.Reset();
@@ -407,6 +409,7 @@ void TFrm_Main::ResetMainWindow()
         m_control.SetState(ScanState::Idle);
     Results->Model->SetItemCount(0);
     ScanGroups.clear();
+    ScanRoots.clear();
     ResultRows.clear();
     m_rowCounts = {};
     m_liveRows.Reset();

@@ -60,6 +60,7 @@ public:
     // are rebuilt from them (BuildResultRows), which spares the end of a large scan the time.
     ScanGroupList ScanGroups;
     ResultRowList ResultRows;
+    std::vector<ScanRoot> ScanRoots;  // the folders the scan behind the rows walked, as found
     SortOrder Order;
     TDateTime ScanStartTime = 0;
 

@@ -87,7 +87,7 @@ ScanJob::~ScanJob()
 void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nodes)
 {
     Join();
-    std::promise<void> outcome;
+    std::promise<std::vector<ScanRoot>> outcome;
     m_outcome = outcome.get_future();
     m_ended = false;
     {
@@ -133,10 +133,10 @@ void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nod
             QMetaObject::invokeMethod(this, [this] { emit Ended(); }, Qt::QueuedConnection);
         };
         try {
-            ScanTickedFoldersHandingOver(m_fs, criteria, m_control, nodes, send, [&] {
+            ScanTickedFoldersHandingOver(m_fs, criteria, m_control, nodes, send, [&](std::vector<ScanRoot> roots) {
                 // Ended first: whoever sees the outcome ready must see the scan not running.
                 end();
-                outcome.set_value();
+                outcome.set_value(std::move(roots));
                 shown.wait_for(std::chrono::seconds(1));
             });
         } catch (...) {
@@ -182,10 +182,9 @@ void ScanJob::GroupsShown()
     }
 }
 
-void ScanJob::TakeOutcome()
+std::vector<ScanRoot> ScanJob::TakeOutcome()
 {
-    if (m_outcome.valid())
-        m_outcome.get();
+    return m_outcome.valid() ? m_outcome.get() : std::vector<ScanRoot>();
 }
 
 void ScanJob::Join()

@@ -36,8 +36,9 @@ public:
     bool WaitFor(std::chrono::milliseconds limit);
     // Whether an ended scan's outcome waits to be taken.
     bool HasResult() const { return m_outcome.valid(); }
-    // Takes the outcome of the scan that ended (call after Ended): throws what made it fail.
-    void TakeOutcome();
+    // Takes the outcome of the scan that ended (call after Ended): the folders it walked, as
+    // given and as found; throws what made it fail.
+    std::vector<ScanRoot> TakeOutcome();
     // The groups are on screen: the scan's thread may now free its records, which it holds
     // until then (for a second at most) so as not to slow the window down.
     void GroupsShown();
@@ -57,7 +58,7 @@ private:
     FileSystem& m_fs;
     ScanControl& m_control;
     std::thread m_thread;
-    std::future<void> m_outcome;
+    std::future<std::vector<ScanRoot>> m_outcome;
     std::promise<void> m_shown;
     bool m_shownSaid = false;
     std::atomic<bool> m_ended{false};

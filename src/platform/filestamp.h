@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace twinsift {
 
@@ -16,6 +17,16 @@ struct FileStamp {
     std::int64_t modified = 0;
     std::int64_t changed = 0;
     bool operator==(const FileStamp&) const = default;
+};
+
+// A folder the user gave a scan, as the scan found it: the path as given (ending in a slash), and
+// the identity of the folder it led to. Links in that path are the user's choice; below it the
+// walk follows none, and neither does anything done later to the files it found.
+struct ScanRoot {
+    std::string path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const ScanRoot&) const = default;
 };
 
 }  // namespace twinsift

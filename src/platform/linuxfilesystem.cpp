@@ -1,6 +1,7 @@
 #include "linuxfilesystem.h"
 
 #include "linuxtrash.h"
+#include "trashplaces.h"
 #include "uniquefd.h"
 
 #include <dirent.h>
@@ -66,27 +67,15 @@ Fd OpenLongPath(const std::string& path, int flags)
 }
 
 // Trash folders are never walked. Where a listing sits in the tree it learns once, when it is
-// opened; its entries are then told apart by name and identity.
+// opened; its entries are then told apart by name, identity and, for a name a trash takes, shape.
 struct TrashPlaces {
     std::optional<FileId> homeTrash;  // the home trash, when it exists
-    bool mountTop = false;            // the listed folder is the top folder of a mounted file system
+    bool trashTop = false;            // the listed folder is where a trash's territory begins
 };
 
-bool IsTopDirTrashName(std::string_view name)
+bool IsTrashName(const char* name)
 {
-    return name == ".Trash" || name.starts_with(".Trash-");
-}
-
-// Whether the open folder is the top folder of a mounted file system: the kernel says so, or,
-// from an older one, its parent is on another device or is itself (the root).
-bool IsMountTop(int fd, const struct statx& own)
-{
-    if (own.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
-        return (own.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    struct statx parent {};
-    if (::statx(fd, "..", AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &parent) != 0)
-        return false;
-    return DeviceOf(parent) != DeviceOf(own) || parent.stx_ino == own.stx_ino;
+    return std::string_view(name).starts_with(".Trash");
 }
 
 // A listed folder's descriptor, shared by its listing and the handle that keeps it open; each
@@ -113,10 +102,9 @@ private:
 // costs one statx when it is handed out.
 class LinuxDirectory final : public Directory {
 public:
-    LinuxDirectory(Fd fd, std::uint64_t device, std::uint64_t inode, TrashPlaces trash,
-                   std::shared_ptr<std::atomic<int>> kept, int keepLimit)
-        : m_fd(std::make_shared<const Fd>(std::move(fd))), m_device(device), m_inode(inode), m_trash(trash),
-          m_kept(std::move(kept)),
+    LinuxDirectory(Fd fd, const struct statx& self, TrashPlaces trash, std::shared_ptr<std::atomic<int>> kept,
+                   int keepLimit)
+        : m_fd(std::make_shared<const Fd>(std::move(fd))), m_self(self), m_trash(trash), m_kept(std::move(kept)),
           m_keepLimit(keepLimit)
     {
         ReadNames();
@@ -124,6 +112,7 @@ public:
 
     int fd() const { return m_fd ? m_fd->get() : -1; }
     const std::optional<FileId>& homeTrash() const { return m_trash.homeTrash; }
+    const struct statx& self() const { return m_self; }
 
     void Park() override
     {
@@ -144,7 +133,7 @@ public:
         struct statx sx {};
         // Only the very folder that was parked: one moved meanwhile is reached by its path.
         if (up && ::statx(up.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_INO, &sx) == 0 &&
-            DeviceOf(sx) == m_device && sx.stx_ino == m_inode)
+            DeviceOf(sx) == DeviceOf(m_self) && sx.stx_ino == m_self.stx_ino)
             m_fd = std::make_shared<const Fd>(std::move(up));
     }
 
@@ -216,8 +205,9 @@ private:
 
         switch (sx.stx_mode & S_IFMT) {
         case S_IFDIR:
-            e.attributes = Attr::Directory | hidden | (IsMountRoot(sx, m_device) ? Attr::ReparsePoint : 0);
-            if ((m_trash.mountTop && IsTopDirTrashName(name)) || e.id == m_trash.homeTrash)
+            e.attributes = Attr::Directory | hidden | (IsMountRoot(sx, DeviceOf(m_self)) ? Attr::ReparsePoint : 0);
+            if (e.id == m_trash.homeTrash ||
+                (IsTrashName(name) && ((m_trash.trashTop && IsTrashTopName(name)) || IsTrashFolderAt(fd(), name))))
                 e.attributes |= Attr::System;
             break;
         case S_IFLNK: {
@@ -239,8 +229,7 @@ private:
     std::shared_ptr<const Fd> m_fd;  // none while parked
     std::vector<DirEntry> m_ahead;   // entries read before parking, from m_nextAhead on still to come
     std::size_t m_nextAhead = 0;
-    std::uint64_t m_device;
-    std::uint64_t m_inode;
+    struct statx m_self;             // the listed folder: its identity, and its place for the trash's rules
     TrashPlaces m_trash;
     std::shared_ptr<std::atomic<int>> m_kept;
     int m_keepLimit;
@@ -334,7 +323,8 @@ std::unique_ptr<Directory> LinuxFileSystem::OpenDirectory(const Directory* paren
     Fd fd;
     TrashPlaces trash;
     const auto* linuxParent = dynamic_cast<const LinuxDirectory*>(parent);
-    if (linuxParent && linuxParent->fd() >= 0) {
+    const bool inParent = linuxParent && linuxParent->fd() >= 0;
+    if (inParent) {
         const std::string component(name);
         fd = Fd(::openat(linuxParent->fd(), component.c_str(), flags | O_NOFOLLOW));
         trash.homeTrash = linuxParent->homeTrash();
@@ -348,11 +338,15 @@ std::unique_ptr<Directory> LinuxFileSystem::OpenDirectory(const Directory* paren
     if (!fd)
         return nullptr;
     struct statx sx {};
-    if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_INO, &sx) != 0)
+    if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, kTrashPlaceMask, &sx) != 0)
         return nullptr;
-    trash.mountTop = IsMountTop(fd.get(), sx);
-    return std::make_unique<LinuxDirectory>(std::move(fd), DeviceOf(sx), sx.stx_ino, trash, m_keptFolders,
-                                            m_keepLimit);
+    struct statx above {};
+    if (inParent)
+        above = linuxParent->self();
+    else if (::statx(fd.get(), "..", AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kTrashPlaceMask, &above) != 0)
+        above = sx;  // nothing above can be seen: count the folder as a top
+    trash.trashTop = IsTrashTop(above, sx);
+    return std::make_unique<LinuxDirectory>(std::move(fd), sx, trash, m_keptFolders, m_keepLimit);
 }
 
 std::unique_ptr<FileReader> LinuxFileSystem::OpenFile(const std::string& path)

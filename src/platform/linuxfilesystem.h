@@ -17,9 +17,12 @@ namespace twinsift {
 //   symbolic link  1024 + 16 when it points to a directory (else 32), +2 when hidden; size 0
 //   regular file   32, +2 when its name starts with a dot, +1 when its owner may not write it
 //   FIFO, socket, device: not listed at all, so such a file is never opened
-//   trash folder   +4 (system), so the walk passes it over: the user's home trash, and .Trash
-//                  and every .Trash-* in the top folder of a mounted file system. A copy that
-//                  is already in the trash is no copy to keep.
+//   trash folder   +4 (system), so the walk passes it over: the user's home trash; .Trash and
+//                  every .Trash-* where a trash's territory begins (the top of a file system, a
+//                  btrfs subvolume or a bind mount: the rule the trash itself follows, in
+//                  trashplaces.h); and anywhere else a folder shaped like a trash (the source
+//                  folder of a bind mount holds the trash made through it). A copy that is
+//                  already in the trash is no copy to keep.
 class LinuxFileSystem final : public FileSystem {
 public:
     // `homeTrash` is the user's home trash ($XDG_DATA_HOME/Trash); by default the running user's.

@@ -10,7 +10,8 @@ namespace twinsift {
 // The trash of the freedesktop.org desktops, which their file managers list and restore from.
 //
 //   file on the file system of the home trash   ->  $XDG_DATA_HOME/Trash
-//   file on any other file system, mounted at $topdir:
+//   file elsewhere, $topdir being the top of its trash territory (the top of its file system,
+//   btrfs subvolume or bind mount: trashplaces.h):
 //       $topdir/.Trash is a real folder (no link) with the sticky bit  ->  $topdir/.Trash/$uid
 //       otherwise                                                       ->  $topdir/.Trash-$uid
 //
@@ -27,19 +28,24 @@ public:
     // else $HOME/.local/share.
     static std::string DefaultDataHome();
 
-    // The file's folder is opened from the top one folder at a time, never through a link; the
-    // file is looked at, moved and looked for in the trash relative to that open folder.
-    TrashOutcome MoveToTrash(const std::string& path, const FileStamp& expected) override;
+    // The file's folder is opened from the top (or from the folder the user gave) one folder at a
+    // time, never through a link; the file is looked at, moved and looked for in the trash
+    // relative to that open folder.
+    TrashOutcome MoveToTrash(const std::string& path, const FileStamp& expected, const ScanRoot* given) override;
 
     // Runs between the last look at a file and its move, with the path being trashed: tests
     // change the file in that instant.
     void SetBeforeMove(std::function<void(const std::string&)> hook);
+    // Runs when a stranger went to the trash in the file's place, before it is put back: tests
+    // take the name once more in that instant.
+    void SetAfterStrangerMoved(std::function<void(const std::string&)> hook);
 
     const std::string& HomeTrashFolder() const { return m_homeTrash; }
 
 private:
     std::string m_homeTrash;
     std::function<void(const std::string&)> m_beforeMove;
+    std::function<void(const std::string&)> m_afterMove;
 };
 
 }  // namespace twinsift

@@ -8,17 +8,22 @@
 
 namespace twinsift {
 
-// Why a file did or did not reach the trash.
+// Why a file did or did not reach the trash. Only Trashed puts the file meant in the trash.
 enum class TrashResult {
     Trashed,             // the file lies in a trash's files/ folder, described by its .trashinfo
-    ReplacementTrashed,  // another file took its name just before the move, went to the trash in
-                         // its place and could not be put back; it lies there with its .trashinfo
+    ReplacementTrashed,  // another file took its name in the instant of the move and went to the
+                         // trash in its place, and yet another took the name before it could be
+                         // put back: the stranger lies in the trash with its .trashinfo, and the
+                         // file meant was not moved
     Vanished,            // nothing by that name any more, or a folder of its path is gone
     Changed,             // not the file the scan saw: other contents or times, another file, not a
-                         // regular file, or a folder of its path is now a link
+                         // regular file, or the folder the user gave now leads elsewhere
+    LinkInPath,          // a link now stands where the file or a folder of its path was
     ReadOnlyDrive,       // the file's drive is mounted read-only
+    TrashDriveFull,      // the drive that holds the trash is full, or the user's quota on it
     NoTrash,             // no trash on the file's drive could be found or made
-    NoPermission,        // the system refused the user the move
+    NoPermission,        // the system refused the user the move of the file
+    NoTrashPermission,   // the system refused the user a write into the trash
     NameTooLong,         // the drive does not take the name the trash needs
     NotMoved,            // any other failure; the file is where it was
 };
@@ -29,8 +34,8 @@ struct TrashOutcome {
     std::string infoPath;     // its .trashinfo
     int systemError = 0;      // errno of the step that failed, 0 if none
 
-    // Something went to the trash under the file's name.
-    bool Trashed() const { return result == TrashResult::Trashed || result == TrashResult::ReplacementTrashed; }
+    // The file meant lies in the trash.
+    bool Trashed() const { return result == TrashResult::Trashed; }
 };
 
 // The user's trash can, as the desktop shares it: a file moved here can be listed and restored
@@ -42,7 +47,11 @@ public:
     // Moves one regular file to the trash, provided it is still the file the scan saw: same
     // identity, size, last-write and change times. Never copies and never deletes: on any failure
     // the file stays where it was. Afterwards it looks at what really went to the trash.
-    virtual TrashOutcome MoveToTrash(const std::string& path, const FileStamp& expected) = 0;
+    //
+    // `given`, when the scan found the file below a folder the user gave (its path a prefix of
+    // `path`), is reached by the path the user gave, links and all, and must still be the folder
+    // the scan saw; below it no link is followed. Without it, none is followed from the top.
+    virtual TrashOutcome MoveToTrash(const std::string& path, const FileStamp& expected, const ScanRoot* given) = 0;
 };
 
 // Pieces of the trash's on-disk format, kept apart from the system calls so they can be checked

@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
     const auto discardOldBackup = [&](const QString& path) {
         const std::string name = path.toStdString();
         const auto status = fileSystem.StatFile(name);
-        return status && trash.MoveToTrash(name, status->Stamp()).Trashed();
+        return status && trash.MoveToTrash(name, status->Stamp(), nullptr).Trashed();
     };
 
     twinsift::update::TMainForm form({.programFolder = QApplication::applicationDirPath(),

@@ -237,7 +237,7 @@ TEST_F(DeletionTest, AFolderSwappedForALinkIsNeverFollowed)
     const DeletionReport report = Execute(rows, trash);
     ASSERT_EQ(report.lines.size(), 1u);
     EXPECT_EQ(report.lines[0].status, DeletionStatus::Failed);
-    EXPECT_EQ(report.lines[0].reason, DeletionReason::Changed);
+    EXPECT_EQ(report.lines[0].reason, DeletionReason::LinkInPath);
     EXPECT_EQ(ReadFile(m_dir / "c/photos/img.jpg"), "picture");
     EXPECT_FALSE(fs::exists(m_homeTrash / "files/img.jpg"));
 }
@@ -264,18 +264,35 @@ TEST_F(DeletionTest, AFileReplacedInTheInstantOfTheMoveIsPutBack)
     EXPECT_TRUE(fs::is_empty(m_homeTrash / "info"));
 }
 
-// What the trash answers is what the report says: a file that another file replaced in the
-// instant of the move, and that could not be put back, is in the trash, so it is no failure.
+// What the trash answers is what the report says, and only the file meant lying in the trash is
+// a success: a stranger that took its name and went there in its place is a failure.
 TEST_F(DeletionTest, TheReportFollowsWhereTheTrashSaysTheFileIs)
 {
     FakeTrash trash;
-    const TrashResult answers[] = {TrashResult::Trashed,       TrashResult::ReplacementTrashed, TrashResult::Vanished,
-                                   TrashResult::Changed,       TrashResult::ReadOnlyDrive,      TrashResult::NoTrash,
-                                   TrashResult::NoPermission,  TrashResult::NameTooLong,        TrashResult::NotMoved};
+    const struct {
+        TrashResult answer;
+        DeletionStatus status;
+        const char* tooltip;
+    } cases[] = {
+        {TrashResult::Trashed, DeletionStatus::Succeeded, "Moved to the trash: /trash/files/file0"},
+        {TrashResult::ReplacementTrashed, DeletionStatus::Failed,
+         "Another file took its name in the instant of the move and went to the trash in its place "
+         "(/trash/files/file1); the file itself was not moved."},
+        {TrashResult::Vanished, DeletionStatus::Failed, "The file is no longer there."},
+        {TrashResult::Changed, DeletionStatus::Failed, "The file has changed since the scan, so it was left where it is."},
+        {TrashResult::LinkInPath, DeletionStatus::Failed, "A link now stands in the file's path, so it was left where it is."},
+        {TrashResult::ReadOnlyDrive, DeletionStatus::Failed, "The drive is read-only."},
+        {TrashResult::TrashDriveFull, DeletionStatus::Failed, "The drive that holds the trash is full."},
+        {TrashResult::NoTrash, DeletionStatus::Failed, "No trash can be made on this drive."},
+        {TrashResult::NoPermission, DeletionStatus::Failed, "No permission to move the file to the trash."},
+        {TrashResult::NoTrashPermission, DeletionStatus::Failed, "No permission to write to the trash."},
+        {TrashResult::NameTooLong, DeletionStatus::Failed, "The name is too long for this drive."},
+        {TrashResult::NotMoved, DeletionStatus::Failed, "The file could not be moved to the trash."},
+    };
     ResultRowList rows = {Header()};
-    for (std::size_t i = 0; i < std::size(answers); ++i) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
         const std::string path = "/data/file" + std::to_string(i);
-        trash.Answer(path, answers[i]);
+        trash.Answer(path, cases[i].answer);
         TSearchResult row;
         row.Kind = 1;
         row.Marked = true;
@@ -283,28 +300,13 @@ TEST_F(DeletionTest, TheReportFollowsWhereTheTrashSaysTheFileIs)
         rows.push_back(row);
     }
     const DeletionReport report = Execute(rows, trash);
-    const struct {
-        DeletionStatus status;
-        const char* tooltip;
-    } expected[] = {
-        {DeletionStatus::Succeeded, "Moved to the trash: /trash/files/file0"},
-        {DeletionStatus::Succeeded,
-         "Another file took its name just before the move and went to the trash instead: /trash/files/file1"},
-        {DeletionStatus::Failed, "The file is no longer there."},
-        {DeletionStatus::Failed, "The file has changed since the scan, so it was left where it is."},
-        {DeletionStatus::Failed, "The drive is read-only."},
-        {DeletionStatus::Failed, "No trash can be made on this drive."},
-        {DeletionStatus::Failed, "No permission to move the file to the trash."},
-        {DeletionStatus::Failed, "The name is too long for this drive."},
-        {DeletionStatus::Failed, "The file could not be moved to the trash."},
-    };
-    ASSERT_EQ(report.lines.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_EQ(report.lines[i].status, expected[i].status) << i;
-        EXPECT_EQ(report.lines[i].Explanation(), expected[i].tooltip);
+    ASSERT_EQ(report.lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(report.lines[i].status, cases[i].status) << i;
+        EXPECT_EQ(report.lines[i].Explanation(), cases[i].tooltip);
     }
-    EXPECT_EQ(report.succeeded, 2);
-    EXPECT_EQ(report.failed, 7);
+    EXPECT_EQ(report.succeeded, 1);
+    EXPECT_EQ(report.failed, 11);
 }
 
 // Paths of any length that the scan found, and names whose bytes are no UTF-8, reach the trash

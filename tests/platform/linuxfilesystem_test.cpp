@@ -140,20 +140,33 @@ TEST(LinuxFileSystem, AKeptFolderOpensItsFilesByNameWithinABudget)
 }
 
 // A copy already in the trash is no copy to keep: trash folders carry the system bit, so the
-// walk passes them over and the folder tree does not list them. Only the real ones do: the home
-// trash, and .Trash and .Trash-* at the top of a mounted file system.
+// walk passes them over and the folder tree does not list them. They are the home trash, .Trash
+// and .Trash-* where a trash's territory begins (the top of a file system), and anywhere else a
+// folder shaped like a trash (as the source folder of a bind mount holds the trash made through
+// the bind mount).
 TEST(LinuxFileSystem, TrashFoldersCarryTheSystemBit)
 {
     testing::TempDir dir;
     dir.MakeDir("home/.local/share/Trash/files");
-    dir.MakeDir("home/.Trash-1000");  // not at the top of a file system: an ordinary hidden folder
-    dir.MakeDir("home/Trash");        // not the home trash
+    dir.MakeDir("home/Trash");  // not the home trash
+    for (const char* shaped : {"home/.Trash-1000/files", "home/.Trash-1000/info", "home/.Trash/1000/files",
+                               "home/.Trash/1000/info", "home/.Trash-1000x/files", "home/.Trash-1000x/info",
+                               "home/.Trash-7/files", "home/lone/.Trash/files", "home/lone/.Trash/info"})
+        dir.MakeDir(shaped);
+    dir.Symlink(dir.Path("home/.Trash-1000"), "home/.Trash-42");
     LinuxFileSystem fs(dir.Path("home/.local/share/Trash"));
     auto share = List(fs, dir.Path("home/.local/share"));
     EXPECT_EQ(share["Trash"].attributes, Attr::Directory | Attr::System);
     auto home = List(fs, dir.Path("home"));
-    EXPECT_EQ(home[".Trash-1000"].attributes, Attr::Directory | Attr::Hidden);
+    EXPECT_EQ(home[".Trash-1000"].attributes, Attr::Directory | Attr::Hidden | Attr::System);
+    EXPECT_EQ(home[".Trash"].attributes, Attr::Directory | Attr::Hidden | Attr::System);
     EXPECT_EQ(home["Trash"].attributes, Attr::Directory);
+    // Not a trash's name, not its shape (no info/), or not its place in the tree (a .Trash holds
+    // numbered folders): ordinary hidden folders. A link is a link.
+    EXPECT_EQ(home[".Trash-1000x"].attributes, Attr::Directory | Attr::Hidden);
+    EXPECT_EQ(home[".Trash-7"].attributes, Attr::Directory | Attr::Hidden);
+    EXPECT_EQ(List(fs, dir.Path("home/lone"))[".Trash"].attributes, Attr::Directory | Attr::Hidden);
+    EXPECT_EQ(home[".Trash-42"].attributes, Attr::ReparsePoint | Attr::Directory | Attr::Hidden);
 
     const std::string mount = dir.MakeDir("disk");
     const std::string command = "mount -t tmpfs -o size=1m twinsift-test '" + mount + "' 2>/dev/null";

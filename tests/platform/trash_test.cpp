@@ -1,6 +1,7 @@
 #include "linuxtrash.h"
 
 #include "linuxfilesystem.h"
+#include "scratchmount.h"
 #include "tempdir.h"
 #include "trash.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <regex>
@@ -44,7 +46,7 @@ protected:
         return status.value_or(FileSystem::Status{}).Stamp();
     }
 
-    TrashOutcome Trash(const fs::path& file) { return m_trash.MoveToTrash(file.string(), StatusOf(file)); }
+    TrashOutcome Trash(const fs::path& file) { return m_trash.MoveToTrash(file.string(), StatusOf(file), nullptr); }
 
     testing::TempDir m_tempDir;
     fs::path m_dir = m_tempDir.Path();
@@ -148,16 +150,23 @@ TEST_F(TrashTest, FileThatIsNoLongerTheOneChosenStaysWhereItIs)
         WriteFile(file, "original");
         const FileStamp seen = StatusOf(file);
         c.change();
-        EXPECT_EQ(m_trash.MoveToTrash(file.string(), seen).result, c.expected);
+        EXPECT_EQ(m_trash.MoveToTrash(file.string(), seen, nullptr).result, c.expected);
         EXPECT_TRUE(!fs::exists(m_homeTrash / "info") || fs::is_empty(m_homeTrash / "info"));
         EXPECT_TRUE(!fs::exists(m_homeTrash / "files") || fs::is_empty(m_homeTrash / "files"));
     }
 
-    // A link is never followed into trashing its target.
+    // A link is never followed into trashing its target, in the file's place or in its path.
     WriteFile(folder / "target", "t");
     fs::create_symlink(folder / "target", link);
-    EXPECT_EQ(Trash(link).result, TrashResult::Changed);
+    EXPECT_EQ(Trash(link).result, TrashResult::LinkInPath);
     EXPECT_TRUE(fs::exists(folder / "target"));
+    const fs::path inFolder = m_dir / "home/sub/t.bin";
+    WriteFile(inFolder, "t");
+    const FileStamp seen = StatusOf(inFolder);
+    fs::rename(m_dir / "home/sub", m_dir / "home/sub.old");
+    fs::create_directory_symlink(m_dir / "home/sub.old", m_dir / "home/sub");
+    EXPECT_EQ(m_trash.MoveToTrash(inFolder.string(), seen, nullptr).result, TrashResult::LinkInPath);
+    EXPECT_TRUE(fs::exists(m_dir / "home/sub.old/t.bin"));
 }
 
 TEST_F(TrashTest, UnusableHomeTrashRefusesAndLeavesTheFile)
@@ -168,7 +177,7 @@ TEST_F(TrashTest, UnusableHomeTrashRefusesAndLeavesTheFile)
     // A data folder that cannot be made: a file stands where a folder is needed.
     WriteFile(m_dir / "blocked", "not a folder");
     LinuxTrash blocked((m_dir / "blocked/share").string());
-    EXPECT_EQ(blocked.MoveToTrash(file.string(), StatusOf(file)).result, TrashResult::NoTrash);
+    EXPECT_EQ(blocked.MoveToTrash(file.string(), StatusOf(file), nullptr).result, TrashResult::NoTrash);
     EXPECT_EQ(ReadFile(file), "keep");
 
     // info/ as a link elsewhere could scatter the user's files: it is refused.
@@ -178,6 +187,58 @@ TEST_F(TrashTest, UnusableHomeTrashRefusesAndLeavesTheFile)
     EXPECT_EQ(Trash(file).result, TrashResult::NoTrash);
     EXPECT_EQ(ReadFile(file), "keep");
     EXPECT_TRUE(fs::is_empty(m_dir / "elsewhere"));
+}
+
+// Another file takes the name in the instant of the move, and yet another before the stranger
+// can be put back: the stranger stays in the trash, restorable, and that is no success.
+TEST_F(TrashTest, AStrangerLeftInTheTrashIsNoSuccess)
+{
+    const fs::path file = m_dir / "home/meant.txt";
+    WriteFile(file, "meant");
+    const FileStamp seen = StatusOf(file);
+    m_trash.SetBeforeMove([&](const std::string&) {
+        WriteFile(file.string() + ".new", "stranger");
+        fs::rename(file.string() + ".new", file);
+    });
+    m_trash.SetAfterStrangerMoved([&](const std::string&) { WriteFile(file, "third"); });
+
+    const TrashOutcome outcome = m_trash.MoveToTrash(file.string(), seen, nullptr);
+    EXPECT_EQ(outcome.result, TrashResult::ReplacementTrashed);
+    EXPECT_FALSE(outcome.Trashed());
+    EXPECT_EQ(ReadFile(outcome.trashedPath), "stranger");
+    EXPECT_TRUE(fs::exists(outcome.infoPath));
+    EXPECT_EQ(ReadFile(file), "third");
+}
+
+// Folders made immutable refuse even root: the refusal is told apart by who refused.
+TEST_F(TrashTest, ARefusalSaysWhetherTheFileOrTheTrashRefused)
+{
+    const fs::path folder = m_dir / "home/docs";
+    const fs::path file = folder / "a.txt";
+    WriteFile(file, "a");
+    fs::create_directories(m_homeTrash / "files");
+    fs::create_directories(m_homeTrash / "info");
+
+    struct Case {
+        fs::path frozen;
+        TrashResult expected;
+    };
+    const Case cases[] = {
+        {m_homeTrash / "info", TrashResult::NoTrashPermission},
+        {m_homeTrash / "files", TrashResult::NoTrashPermission},
+        {folder, TrashResult::NoPermission},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frozen.string());
+        std::string output;
+        if (!testing::RunCommand("chattr +i " + testing::ShellQuoted(c.frozen.string()), &output))
+            GTEST_SKIP() << "cannot make a folder immutable here: " << output;
+        const TrashOutcome outcome = Trash(file);
+        testing::RunCommand("chattr -i " + testing::ShellQuoted(c.frozen.string()));
+        EXPECT_EQ(outcome.result, c.expected);
+        EXPECT_EQ(ReadFile(file), "a");
+        EXPECT_TRUE(fs::is_empty(m_homeTrash / "info"));
+    }
 }
 
 TEST(TrashFormat, PathsAreEscapedAsUrls)
@@ -327,10 +388,27 @@ TEST_F(OtherFileSystemTest, NoUsableTrashThereLeavesTheFileAndNeverCopiesHome)
     fs::remove(m_mount / (".Trash-" + m_uid));
     const FileStamp seen = StatusOf(file);
     ASSERT_EQ(std::system(("mount -o remount,ro '" + m_mount.string() + "'").c_str()), 0);
-    const TrashOutcome outcome = m_trash.MoveToTrash(file.string(), seen);
+    const TrashOutcome outcome = m_trash.MoveToTrash(file.string(), seen, nullptr);
     EXPECT_EQ(outcome.result, TrashResult::ReadOnlyDrive);
     EXPECT_EQ(ReadFile(file), "z");
     EXPECT_FALSE(fs::exists(m_homeTrash / "files"));
+}
+
+TEST_F(OtherFileSystemTest, AFullDriveIsSaidSo)
+{
+    const fs::path file = m_mount / "w.bin";
+    WriteFile(file, "w");
+    {
+        std::ofstream filler(m_mount / "filler", std::ios::binary);
+        const std::string block(64 * 1024, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    const TrashOutcome outcome = Trash(file);
+    EXPECT_EQ(outcome.result, TrashResult::TrashDriveFull);
+    EXPECT_EQ(ReadFile(file), "w");
+    const fs::path info = m_mount / (".Trash-" + m_uid) / "info";
+    EXPECT_TRUE(!fs::exists(info) || fs::is_empty(info));
 }
 
 }  // namespace

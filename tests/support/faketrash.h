@@ -12,11 +12,11 @@ namespace twinsift {
 
 // A trash that touches nothing: it records what it was asked to trash and answers Trashed,
 // or the result set for a path (as a real trash would after its own looks at the file: for
-// instance ReplacementTrashed when another file took the name in the instant of the move). A
+// instance ReplacementTrashed when a stranger took the name and went in the file's place). A
 // hook runs inside each call, as if the trashing took time.
 class FakeTrash final : public Trash {
 public:
-    TrashOutcome MoveToTrash(const std::string& path, const FileStamp&) override
+    TrashOutcome MoveToTrash(const std::string& path, const FileStamp&, const ScanRoot*) override
     {
         std::function<void(const std::string&)> hook;
         TrashOutcome outcome;
@@ -26,7 +26,7 @@ public:
             hook = m_hook;
             const auto answer = m_answers.find(path);
             outcome.result = answer == m_answers.end() ? TrashResult::Trashed : answer->second;
-            if (outcome.Trashed()) {
+            if (outcome.result == TrashResult::Trashed || outcome.result == TrashResult::ReplacementTrashed) {
                 outcome.trashedPath = "/trash/files/" + path.substr(path.rfind('/') + 1);
                 outcome.infoPath = outcome.trashedPath + ".trashinfo";
             }
