@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -186,6 +187,8 @@ void DiskDirTree::LoadSubFolders(DirNode* node)
 
 bool DiskDirTree::ListSubFolders(const std::string& path, std::vector<TDirectoryInfo>& list) const
 {
+    // Each name with its key for the eye, decoded once rather than at every comparison.
+    std::vector<std::pair<QString, std::string>> names;
     if (auto dir = m_fs.OpenDirectory(nullptr, {}, path)) {
         while (auto entry = dir->Next()) {
             if (entry->name == "." || entry->name == "..")
@@ -193,9 +196,19 @@ bool DiskDirTree::ListSubFolders(const std::string& path, std::vector<TDirectory
             // Exactly a plain folder: hidden ones, links and mount points carry further bits.
             if (entry->attributes != Attr::Directory)
                 continue;
-            const std::string childPath = path + entry->name + "/";
-            list.push_back(TDirectoryInfo{ShellDisplayName(childPath), childPath});
+            names.emplace_back(QString::fromStdString(entry->name), std::move(entry->name));
         }
+    }
+    // The file system hands names out in an order of its own (a hash, the order of creation);
+    // the user looks for a folder by name, case aside, as every file manager shows them. Names
+    // alike but for case, or alike once decoded, follow their bytes: the order stays total.
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+        const int folded = a.first.compare(b.first, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.second < b.second;
+    });
+    for (const auto& [key, name] : names) {
+        const std::string childPath = path + name + "/";
+        list.push_back(TDirectoryInfo{ShellDisplayName(childPath), childPath});
     }
     return !list.empty();
 }

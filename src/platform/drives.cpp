@@ -94,51 +94,132 @@ std::string ReadFirstLine(const std::string& path)
     return line;
 }
 
-class SysfsProbe final : public BlockDeviceProbe {
-public:
-    bool IsRemovable(std::uint32_t major, std::uint32_t minor) override
-    {
-        const std::string dev = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
-        // A partition has no flag of its own; its disk, one folder up, has it.
-        for (const char* file : {"/removable", "/../removable"}) {
-            const std::string flag = ReadFirstLine(dev + file);
-            if (!flag.empty())
-                return flag == "1";
-        }
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// A device mapper, LVM or md device has a removable flag of its own, and it is 0 even over a USB
+// stick. What it is built on lies below it in slaves/, each of which may be built on more.
+bool RemovableOrBuiltOnRemovable(const std::string& sysFolder, int depth)
+{
+    // A partition has no flag and no slaves of its own; its disk, one folder up, has both.
+    const std::string disk = Exists(sysFolder + "/partition") ? sysFolder + "/.." : sysFolder;
+    if (ReadFirstLine(disk + "/removable") == "1")
+        return true;
+    if (depth == 0)  // the kernel makes no loops here, but a bound costs nothing
         return false;
-    }
-
-    std::string Label(std::uint32_t major, std::uint32_t minor) override
-    {
-        if (!m_labelsRead)
-            ReadLabels();
-        const auto it = m_labels.find({major, minor});
-        return it == m_labels.end() ? std::string() : it->second;
-    }
-
-private:
-    void ReadLabels()
-    {
-        m_labelsRead = true;
-        const std::string folder = "/dev/disk/by-label/";
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir)
-            return;
-        while (const dirent* d = ::readdir(dir)) {
-            if (d->d_name[0] == '.')
-                continue;
-            struct stat st {};
-            if (::fstatat(::dirfd(dir), d->d_name, &st, AT_NO_AUTOMOUNT) == 0 && S_ISBLK(st.st_mode))
-                m_labels[{::major(st.st_rdev), ::minor(st.st_rdev)}] = UnescapeHex(d->d_name);
+    const std::string slaves = disk + "/slaves";
+    DIR* dir = ::opendir(slaves.c_str());
+    if (!dir)
+        return false;
+    bool removable = false;
+    while (const dirent* d = ::readdir(dir)) {
+        if (d->d_name[0] != '.' && RemovableOrBuiltOnRemovable(slaves + "/" + d->d_name, depth - 1)) {
+            removable = true;
+            break;
         }
-        ::closedir(dir);
     }
+    ::closedir(dir);
+    return removable;
+}
 
-    bool m_labelsRead = false;
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> m_labels;
-};
+// A file system that may hold the user's files on a disk of this machine: one on a block
+// device, or a ZFS dataset (named by pool, not by device). A ZFS snapshot ("pool/data@monday")
+// is an old read-only view of a dataset, mounted on demand under its .zfs folder.
+bool IsLocalDiskFileSystem(const MountEntry& m)
+{
+    if (IsExcludedType(m.fsType))
+        return false;
+    if (m.fsType == "zfs")
+        return !m.source.empty() && m.source.find('@') == std::string::npos;
+    return m.source.rfind("/dev/", 0) == 0;
+}
+
+// A mount shows a whole drive when its root is the top of what the file system offers: a
+// subvolume for btrfs (whose mounts of / and /home are two drives of the user's), "/" for the
+// rest. Any other root is a bind mount of a folder of a drive.
+bool ShowsWholeFileSystem(const MountEntry& m)
+{
+    return m.root == (m.subvolume.empty() ? std::string("/") : m.subvolume);
+}
+
+// The block device to ask about removability and label. The source names it; mountinfo's own
+// number is the fallback where the source is no device node here (a "/dev/root" that does not
+// exist), and only when it is a real device number rather than btrfs's or ZFS's anonymous one.
+std::optional<DeviceNumber> DeviceBehind(const MountEntry& m, BlockDeviceProbe& probe)
+{
+    if (std::optional<DeviceNumber> device = probe.BlockDeviceOf(m.source))
+        return device;
+    if (m.device.major != 0)
+        return m.device;
+    return std::nullopt;
+}
+
+// The value of one super option ("subvol") in mountinfo's last field. The kernel escapes commas,
+// blanks and backslashes in the value, so the field splits on its commas before unescaping.
+std::string SuperOption(std::string_view options, std::string_view name)
+{
+    std::size_t pos = 0;
+    while (pos <= options.size()) {
+        std::size_t end = options.find(',', pos);
+        if (end == std::string_view::npos)
+            end = options.size();
+        const std::string_view option = options.substr(pos, end - pos);
+        if (option.size() > name.size() && option.substr(0, name.size()) == name && option[name.size()] == '=')
+            return UnescapeOctal(option.substr(name.size() + 1));
+        pos = end + 1;
+    }
+    return {};
+}
 
 }  // namespace
+
+SysfsProbe::SysfsProbe(std::string sysRoot) : m_sysRoot(std::move(sysRoot)) {}
+
+std::optional<DeviceNumber> SysfsProbe::BlockDeviceOf(const std::string& source)
+{
+    // ZFS names its datasets "pool/dataset": a relative path that must not be looked up.
+    if (source.empty() || source.front() != '/')
+        return std::nullopt;
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return std::nullopt;
+    return DeviceNumber{::major(st.st_rdev), ::minor(st.st_rdev)};
+}
+
+bool SysfsProbe::IsRemovable(DeviceNumber device)
+{
+    const std::string folder =
+        m_sysRoot + "/dev/block/" + std::to_string(device.major) + ":" + std::to_string(device.minor);
+    return RemovableOrBuiltOnRemovable(folder, 8);
+}
+
+std::string SysfsProbe::Label(DeviceNumber device)
+{
+    if (!m_labelsRead)
+        ReadLabels();
+    const auto it = m_labels.find(device);
+    return it == m_labels.end() ? std::string() : it->second;
+}
+
+void SysfsProbe::ReadLabels()
+{
+    m_labelsRead = true;
+    const std::string folder = "/dev/disk/by-label/";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* d = ::readdir(dir)) {
+        if (d->d_name[0] == '.')
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), d->d_name, &st, AT_NO_AUTOMOUNT) == 0 && S_ISBLK(st.st_mode))
+            m_labels[DeviceNumber{::major(st.st_rdev), ::minor(st.st_rdev)}] = UnescapeHex(d->d_name);
+    }
+    ::closedir(dir);
+}
 
 std::vector<MountEntry> ParseMountInfo(std::string_view text)
 {
@@ -158,13 +239,15 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text)
         MountEntry e;
         const std::string_view dev = f[2];
         const std::size_t colon = dev.find(':');
-        if (colon == std::string_view::npos || !ParseNumber(dev.substr(0, colon), e.major) ||
-            !ParseNumber(dev.substr(colon + 1), e.minor))
+        if (colon == std::string_view::npos || !ParseNumber(dev.substr(0, colon), e.device.major) ||
+            !ParseNumber(dev.substr(colon + 1), e.device.minor))
             continue;
         e.root = UnescapeOctal(f[3]);
         e.mountPoint = UnescapeOctal(f[4]);
         e.fsType = UnescapeOctal(dash[1]);
         e.source = UnescapeOctal(dash[2]);
+        if (f.end() - dash > 3)
+            e.subvolume = SuperOption(dash[3], "subvol");
         entries.push_back(std::move(e));
     }
     return entries;
@@ -177,17 +260,17 @@ std::vector<FixedDrive> SelectFixedDrives(const std::vector<MountEntry>& mounts,
     for (const MountEntry& m : mounts)
         byMountPoint[m.mountPoint] = &m;
 
+    // The file system and root of each drive listed: a second mount showing the same (the same
+    // disk mounted twice, a bind mount of a whole drive) would list the same files again.
+    std::set<std::pair<DeviceNumber, std::string>> listed;
     std::vector<FixedDrive> drives;
     for (const auto& [mountPoint, m] : byMountPoint) {  // std::map keeps mount points in order
-        if (m->source.rfind("/dev/", 0) != 0 || IsExcludedType(m->fsType) || m->major == 0)
+        if (!IsLocalDiskFileSystem(*m) || !ShowsWholeFileSystem(*m) || !listed.insert({m->device, m->root}).second)
             continue;
-        // A bind mount of a folder shows part of a drive already listed; btrfs mounts its
-        // subvolumes with a root of their own and those are whole drives to the user.
-        if (m->root != "/" && m->fsType != "btrfs")
+        const std::optional<DeviceNumber> device = DeviceBehind(*m, probe);
+        if (device && probe.IsRemovable(*device))
             continue;
-        if (probe.IsRemovable(m->major, m->minor))
-            continue;
-        const std::string label = probe.Label(m->major, m->minor);
+        const std::string label = device ? probe.Label(*device) : std::string();
         FixedDrive d;
         d.path = mountPoint.empty() || mountPoint.back() != '/' ? mountPoint + "/" : mountPoint;
         d.name = (label.empty() ? std::string("Local Disk") : label) + " (" + mountPoint + ")";

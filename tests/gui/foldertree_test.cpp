@@ -100,6 +100,22 @@ private slots:
         QVERIFY(!beta->isExpanded());
     }
 
+    // Name order, case aside, as a file manager shows folders; names alike but for case follow
+    // their bytes, whatever order the file system lists them in.
+    void subfoldersStandInNameOrder()
+    {
+        TempDir& root = m_platform->root;
+        for (const char* name : {"beta", "Alpha", "alpha", "Gamma", "\u00e9clair", "zeta"})
+            root.MakeDir(std::string("drive/Names/") + name);
+        Press(*m_tree, m_drive, Part::Label);
+        DirNode* names = Child(m_drive, "Names");
+        Press(*m_tree, names, Part::Label);
+        QStringList texts;
+        for (int i = 0; i < names->childCount(); ++i)
+            texts << names->child(i)->text(0);
+        QCOMPARE(texts, (QStringList{"Alpha", "alpha", "beta", "Gamma", "zeta", QString::fromUtf8("\u00e9clair")}));
+    }
+
     void boxTicksTheNodeAndEverythingLoadedBelowIt()
     {
         Press(*m_tree, m_drive, Part::Label);
