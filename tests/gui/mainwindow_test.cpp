@@ -4,10 +4,12 @@
 #include "guitestkit.h"
 
 #include "criteriapage.h"
+#include "deletionflow.h"
 #include "duplicatesmodel.h"
 #include "duplicatesview.h"
 #include "foldertree.h"
 #include "imagebutton.h"
+#include "linuxtrash.h"
 #include "mainwindow.h"
 #include "reportpage.h"
 #include "resultspage.h"
@@ -26,6 +28,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 
 using namespace twinsift;
@@ -295,6 +298,45 @@ private slots:
         const bool rows = w.Results->Model->rowCount() > 0;
         QCOMPARE(w.CurrentPageState(), rows ? (PageState{Page::Results, BackBit | DeleteBit})
                                             : (PageState{Page::Report, FinishBit}));
+    }
+
+    // A drive reached through a link (/home -> /var/home): scan, Select All and Delete, end to
+    // end; the files go to the trash, and the list and report show the paths as given.
+    void aDriveReachedThroughALinkScansAndDeletes()
+    {
+        FakePlatform& p = *m_platform;
+        p.root.Write("drive/a/one.txt", "same content");
+        p.root.Write("drive/b/two.txt", "same content");
+        p.root.Symlink(p.root.Path("drive"), "linked");
+        const std::string linked = p.root.Path("linked") + "/";
+        p.drives = StaticDriveSource({{"Local Disk (" + linked + ")", linked}});
+        LinuxTrash trash(p.root.Path("home/.local/share"));
+        p.services.trash = &trash;
+        m_window = std::make_unique<TFrm_Main>(p.services);  // a window with this drive and trash
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        TFrm_Main& w = *m_window;
+
+        QSignalSpy scanned(&w, &TFrm_Main::ScanEnded);
+        Tick(w.Criteria->tvDiskDir, FirstDrive(w));
+        QTest::mouseClick(w.ScanNowButton, Qt::LeftButton);
+        QVERIFY(scanned.wait(10000));
+        QCOMPARE(w.Results->Model->rowCount(), 3);
+        w.Results->cbSelectAllDel->setChecked(true);
+        const QString marked = QString::fromStdString(w.ResultRows[2].FullPath);
+        QVERIFY(marked.startsWith(QString::fromStdString(linked)));
+
+        QSignalSpy deleted(w.findChild<DeletionFlow*>(), &DeletionFlow::DeletionEnded);
+        AnsweredMessageBoxes boxes(QMessageBox::Yes);
+        QTest::mouseClick(w.DeleteButton, Qt::LeftButton);
+        QVERIFY(deleted.wait(10000));
+        const QTableWidget* report = w.Report->FinishListView;
+        QCOMPARE(report->rowCount(), 1);
+        QCOMPARE(report->item(0, 0)->text(), marked);
+        QCOMPARE(report->item(0, 1)->text(), QStringLiteral("Succeeded"));
+        QVERIFY(!std::filesystem::exists(marked.toStdString()));
+        QVERIFY(std::filesystem::exists(w.ResultRows[1].FullPath));
+        m_window.reset();  // before the trash goes
     }
 
     void closingDuringAScanStopsIt()
