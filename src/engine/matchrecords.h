@@ -109,7 +109,6 @@ struct MatchFile {
 struct MatchGroup {
     MatchFile* first = nullptr;
     MatchFile* last = nullptr;
-    Instant firstModified;
     std::int32_t count = 1;
     std::int32_t nextInBucket[3] = {-1, -1, -1};  // the next older group of its bucket, by stage
 };

@@ -71,8 +71,8 @@ void SizeDecisions::Add(OfferedFile& offered)
 
 // The rules, for each file in turn:
 //   - no group of its size yet: the file starts one if it may, else it is dropped;
-//   - else it is compared; equal to a group: it joins when the filters pass there, else it is
-//     dropped (final); equal to none: it starts a group if it may, else it is dropped.
+//   - else it is compared; equal to a group (of its instant, with "Same date"): it joins;
+//     equal to none: it starts a group if it may, else it is dropped.
 void SizeDecisions::Advance(SizeClass& cls)
 {
     while (cls.cursor < cls.files.size()) {
@@ -86,14 +86,13 @@ void SizeDecisions::Advance(SizeClass& cls)
             if (wait)
                 return;
             if (match >= 0) {
+                // Only a group of its instant is found with "Same date" (InstantKey).
                 MatchGroup& g = GroupAt(match);
-                if (!m_criteria.sameDate || InstantOf(f.Modified()) == g.firstModified) {
-                    g.last->nextInGroup = &f;
-                    g.last = &f;
-                    ++g.count;
-                    f.group = match;
-                    m_publication.Joined(match, g);
-                }
+                g.last->nextInGroup = &f;
+                g.last = &f;
+                ++g.count;
+                f.group = match;
+                m_publication.Joined(match, g);
             } else if (f.mayStart) {
                 StartGroup(f, &cls);
             }
@@ -191,7 +190,7 @@ std::int32_t SizeDecisions::Proven(MatchFile& f, SizeClass& cls, std::int32_t ne
         const std::size_t end = std::min(cls.files.size(), cls.cursor + 1 + kCompanionsLookedAt);
         for (std::size_t i = cls.cursor + 1; i < end && companions.size() < kMaxCompanions; ++i) {
             MatchFile* m = cls.files[i];
-            if (!m->unreadable && m->provenGroup < 0 && m->Has(s) && m->Key(s) == f.Key(s))
+            if (!m->unreadable && m->provenGroup < 0 && m->Has(s) && SameKey(*m, f, s))
                 companions.push_back(m);
         }
     }
@@ -229,8 +228,6 @@ void SizeDecisions::StartGroup(MatchFile& f, SizeClass* cls)
     MatchGroup& g = m_groups.emplace_back();
     g.first = &f;
     g.last = &f;
-    if (m_criteria.sameDate)
-        g.firstModified = InstantOf(f.Modified());
     f.group = index;
     if (!cls)
         return;
@@ -248,11 +245,12 @@ bool SizeDecisions::IsFirst(const MatchFile& f) const
 
 namespace {
 
-std::uint32_t IndexHash(std::uint64_t size, const ContentDigest& key)
+std::uint32_t IndexHash(std::uint64_t size, const ContentDigest& key, std::int64_t instant)
 {
     std::uint64_t h;
     std::memcpy(&h, key.bytes.data(), sizeof h);  // a digest is already uniformly spread
     h ^= size * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::uint64_t>(instant) * 0xC2B2AE3D27D4EB4Full;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
@@ -278,16 +276,30 @@ std::int32_t SizeDecisions::NewestOf(std::int32_t value)
     return bucket ? bucket->newest : value;
 }
 
+// With "Same date" a file's last-write instant is part of what it must share with a group, so
+// the groups are the classes of content and instant whatever order the files come in: a file
+// never meets a group of its content but another instant, and starts its own when it may. The
+// instant is 0 for all files otherwise.
+std::int64_t SizeDecisions::InstantKey(const MatchFile& f) const
+{
+    return m_criteria.sameDate ? InstantOf(f.Modified()).ms : 0;
+}
+
+bool SizeDecisions::SameKey(const MatchFile& a, const MatchFile& b, Stage s) const
+{
+    return a.size == b.size && a.Key(s) == b.Key(s) && InstantKey(a) == InstantKey(b);
+}
+
 // Whether what the index holds is for f's size and key at stage `s`: its groups' firsts share it.
 bool SizeDecisions::HoldsKeyOf(std::int32_t value, const MatchFile& f, Stage s)
 {
-    const MatchFile& first = *GroupAt(NewestOf(value)).first;
-    return first.size == f.size && first.Key(s) == f.Key(s);
+    return SameKey(*GroupAt(NewestOf(value)).first, f, s);
 }
 
 std::int32_t* SizeDecisions::Find(Stage s, const MatchFile& f)
 {
-    return m_index[s].Find(IndexHash(f.size, f.Key(s)), [&](std::int32_t value) { return HoldsKeyOf(value, f, s); });
+    return m_index[s].Find(IndexHash(f.size, f.Key(s), InstantKey(f)),
+                           [&](std::int32_t value) { return HoldsKeyOf(value, f, s); });
 }
 
 // Enters a group into a stage's index, once its first file's key there is known.
@@ -295,7 +307,7 @@ void SizeDecisions::Index(std::int32_t index, Stage s)
 {
     MatchGroup& g = GroupAt(index);
     const MatchFile& first = *g.first;
-    std::int32_t& value = m_index[s].FindOrAdd(IndexHash(first.size, first.Key(s)),
+    std::int32_t& value = m_index[s].FindOrAdd(IndexHash(first.size, first.Key(s), InstantKey(first)),
                                                [&](std::int32_t v) { return HoldsKeyOf(v, first, s); });
     if (value == GroupIndex::kEmpty) {
         value = index;
@@ -415,9 +427,9 @@ std::int32_t SizeDecisions::WholeCandidate(const MatchFile& f, const ContentDige
 {
     if (f.group >= 0 || f.provenGroup >= 0 || f.unreadable)
         return -1;
-    const std::int32_t* found = m_index[Whole].Find(IndexHash(f.size, whole), [&](std::int32_t value) {
+    const std::int32_t* found = m_index[Whole].Find(IndexHash(f.size, whole, InstantKey(f)), [&](std::int32_t value) {
         const MatchFile& first = *GroupAt(NewestOf(value)).first;
-        return first.size == f.size && first.Key(Whole) == whole;
+        return first.size == f.size && first.Key(Whole) == whole && InstantKey(first) == InstantKey(f);
     });
     // Several groups under one whole key means contents built to collide: the proof sorts them out.
     if (!found || *found < 0 || GroupAt(*found).first->unreadable)

@@ -33,8 +33,9 @@ public:
 };
 
 // The rules, size by size. Content equality is an equivalence and a file equal to a group never
-// starts one, so each (size, content) has at most one group and files of different sizes never
-// meet: each size is decided on its own, in offer order. Every method is called under the
+// starts one, so each (size, content) has at most one group (with "Same date", each (size,
+// content, last-write instant)) and files of different sizes never meet: each size is decided on
+// its own, in offer order. Every method is called under the
 // matcher's lock.
 class SizeDecisions {
 public:
@@ -125,6 +126,8 @@ private:
     std::int32_t* Find(Stage s, const MatchFile& f);
     Bucket* Shared(std::int32_t value);
     std::int32_t NewestOf(std::int32_t value);
+    std::int64_t InstantKey(const MatchFile& f) const;
+    bool SameKey(const MatchFile& a, const MatchFile& b, Stage s) const;
     bool HoldsKeyOf(std::int32_t value, const MatchFile& f, Stage s);
     void Index(std::int32_t index, Stage s);
     void Settle(const MatchFile& first, Stage s);

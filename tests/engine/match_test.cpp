@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace twinsift {
 namespace {
 
@@ -78,17 +80,45 @@ TEST(Match, FilterAtTheFirstGroupOfEqualContentIsFinal)
     }
 }
 
-TEST(Match, SameDateComparesWithTheGroupsFirstFile)
+// With "Same date" the groups are the classes of content and last-write instant, whatever order
+// the files come in: a file that meets a group of its content but another instant goes on and
+// starts its own.
+TEST(Match, SameDateGroupsContentAndInstantTogether)
 {
     FakeFileSystem fs;
     fs.File("/r/x.txt", "same").modified = {1000, 0};
     fs.File("/r/y.txt", "same").modified = {2000, 0};
     fs.File("/r/z.txt", "same").modified = {2000, 0};
     fs.File("/r/w.txt", "same").modified = {1000, 400'000};  // same millisecond as x.txt
+    fs.File("/r/nodot", "same").modified = {3000, 0};         // would be alone, and may start nothing
+    fs.File("/r/v.txt", "same").modified = {3000, 0};
     ScanCriteria sameDate;
     sameDate.sameDate = true;
-    EXPECT_EQ(PathsOf(RunScan(fs, sameDate, {"/r"}).groups), (PathGroups{{"/r/x.txt", "/r/w.txt"}}));
-    EXPECT_EQ(PathsOf(RunScan(fs, {}, {"/r"}).groups), (PathGroups{{"/r/x.txt", "/r/y.txt", "/r/z.txt", "/r/w.txt"}}));
+    EXPECT_EQ(PathsOf(RunScan(fs, sameDate, {"/r"}).groups),
+              (PathGroups{{"/r/x.txt", "/r/w.txt"}, {"/r/y.txt", "/r/z.txt"}}));
+    EXPECT_EQ(PathsOf(RunScan(fs, {}, {"/r"}).groups),
+              (PathGroups{{"/r/x.txt", "/r/y.txt", "/r/z.txt", "/r/w.txt", "/r/nodot", "/r/v.txt"}}));
+}
+
+// The night the clocks go back, 02:30 comes twice: x was written at the first, y and z at the
+// second. y and z are copies by every criterion, whichever of the three the walk meets first.
+TEST(Match, SameDateGroupsDoNotDependOnTheWalksOrder)
+{
+    testing::ScopedTimeZone berlin("Europe/Berlin");
+    std::vector<std::string> order = {"x", "y", "z"};
+    do {
+        FakeFileSystem fs;
+        for (const std::string& name : order)
+            fs.File("/r/" + name + ".txt", std::string(5000, 'c')).modified = {
+                name == "x" ? testing::kBerlinFirst0230 : testing::kBerlinSecond0230, 0};
+        ScanCriteria sameDate;
+        sameDate.sameDate = true;
+        const PathGroups groups = PathsOf(RunScan(fs, sameDate, {"/r"}).groups);
+        ASSERT_EQ(groups.size(), 1u) << order[0] << order[1] << order[2];
+        std::vector<std::string> members = groups[0];
+        std::sort(members.begin(), members.end());
+        EXPECT_EQ(members, (std::vector<std::string>{"/r/y.txt", "/r/z.txt"}));
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST(Match, TimesAreInstantsNotLocalClockReadings)

@@ -73,13 +73,14 @@ private:
         const std::string& n = e.name;
         bool pending = true;
         if (e.size != 0) {
+            // With "Same date" a group of another instant is not met at all: the file goes on
+            // to the other groups, and may start its own.
             for (TSearchStatBye& g : m_groups) {
-                if (g.FileSize != e.size || !SameBytes(p + n, g.FilePath + g.FileName, e.size))
+                if (g.FileSize != e.size || (m_criteria.sameDate && InstantOf(e.modified) != g.Modified) ||
+                    !SameBytes(p + n, g.FilePath + g.FileName, e.size))
                     continue;
                 pending = false;
-                const bool passes = PassesCategory(m_criteria, n) &&
-                                    (!m_criteria.sameDate || InstantOf(e.modified) == g.Modified) &&
-                                    e.size >= m_criteria.ThresholdBytes();
+                const bool passes = PassesCategory(m_criteria, n) && e.size >= m_criteria.ThresholdBytes();
                 if (passes) {
                     g.Items.push_back(Item(p, e));
                     ++g.Count;
