@@ -23,13 +23,45 @@ void GroupPublication::Joined(std::int32_t index, const MatchGroup& g)
     }
 }
 
-std::vector<GroupPublication::Change> GroupPublication::TakeChanges(std::deque<MatchGroup>& groups)
+void GroupPublication::Dropped(std::int32_t index, const MatchGroup& g, const MatchFile& file)
 {
-    std::vector<Change> changes;
+    if (g.count == 2) {
+        m_control.RemoveDuplicateGroup();
+        m_control.AddFilesInDuplicateGroups(-2);
+    } else {
+        m_control.AddFilesInDuplicateGroups(-1);
+    }
+    if (!m_keepChanges)
+        return;
+    const auto it = m_handed.find(index);
+    if (it == m_handed.end() || !it->second.last)
+        return;  // none of its files went over yet
+    // The files handed over are the group's first ones, up to `last`.
+    Handed& handed = it->second;
+    const MatchFile* before = nullptr;
+    const MatchFile* f = g.first;
+    for (; f && f != &file && f != handed.last; f = f->nextInGroup)
+        before = f;
+    if (f != &file)
+        return;  // it joined after the last hand-over: it simply never goes over
+    --handed.files;
+    if (handed.last == &file)
+        handed.last = before;
+    m_left.push_back(Left{index, DroppedFile{handed.id, 0, file.folder->device, file.inode}});
+}
+
+GroupPublication::Changes GroupPublication::TakeChanges(std::deque<MatchGroup>& groups)
+{
+    Changes taken;
+    std::vector<Change>& changes = taken.changed;
     changes.reserve(m_changed.size());
     for (const std::int32_t index : m_changed) {
         const MatchGroup& g = groups[static_cast<std::size_t>(index)];
         Handed& handed = m_handed[index];
+        if (handed.id < 0 && g.count < 2) {
+            handed.changed = false;  // back to one file before it ever went over
+            continue;
+        }
         Change change;
         change.id = handed.id;
         change.order = g.first->seq;
@@ -44,7 +76,12 @@ std::vector<GroupPublication::Change> GroupPublication::TakeChanges(std::deque<M
         handed.changed = false;
     }
     m_changed.clear();
-    return changes;
+    for (Left& left : m_left) {
+        left.file.order = groups[static_cast<std::size_t>(left.index)].first->seq;
+        taken.dropped.push_back(left.file);
+    }
+    m_left.clear();
+    return taken;
 }
 
 const std::string& GroupRecords::PathOf(const WalkedFolder* folder)
@@ -75,10 +112,11 @@ TSearchStatBye GroupRecords::GroupOf(std::vector<TScanResultBye> items, std::int
     return group;
 }
 
-GroupHandOver GroupRecords::HandOver(const std::vector<GroupPublication::Change>& changes)
+GroupHandOver GroupRecords::HandOver(GroupPublication::Changes changes)
 {
     GroupHandOver handOver;
-    for (const GroupPublication::Change& change : changes) {
+    handOver.dropped = std::move(changes.dropped);
+    for (const GroupPublication::Change& change : changes.changed) {
         // Exactly `files` files are followed: the last one's link may be changing meanwhile.
         std::vector<TScanResultBye> items;
         items.reserve(static_cast<std::size_t>(change.files));

@@ -24,6 +24,9 @@ public:
 
     // A file joined group `index`, which now holds g.count files. Under the matcher's lock.
     void Joined(std::int32_t index, const MatchGroup& g);
+    // `file` is about to leave group `index`, which holds g.count files until it has. Under the
+    // matcher's lock.
+    void Dropped(std::int32_t index, const MatchGroup& g, const MatchFile& file);
 
     // The groups that changed since the last call, as found in `groups`: for each, the files
     // that joined since it was last handed over. Under the matcher's lock; the files' own fields
@@ -35,7 +38,13 @@ public:
         std::int32_t files = 0;    // how many files, chained from `from`
         std::int32_t count = 0;    // the group's files in all
     };
-    std::vector<Change> TakeChanges(std::deque<MatchGroup>& groups);
+    // And the files handed over before that left their groups since: group numbers and files'
+    // identities, each group's place as it stands now.
+    struct Changes {
+        std::vector<Change> changed;
+        std::vector<DroppedFile> dropped;
+    };
+    Changes TakeChanges(std::deque<MatchGroup>& groups);
 
 private:
     struct Handed {
@@ -48,6 +57,11 @@ private:
     ScanControl& m_control;
     bool m_keepChanges = false;
     std::vector<std::int32_t> m_changed;  // group indexes, each once
+    struct Left {
+        std::int32_t index = 0;
+        DroppedFile file;
+    };
+    std::vector<Left> m_left;  // handed over, then left their groups
     std::unordered_map<std::int32_t, Handed> m_handed;
     std::int32_t m_nextId = 0;
 };
@@ -60,7 +74,7 @@ public:
     // A group of these files, its header from the first.
     static TSearchStatBye GroupOf(std::vector<TScanResultBye> items, std::int32_t count);
     // The changes taken from GroupPublication, as handed over.
-    GroupHandOver HandOver(const std::vector<GroupPublication::Change>& changes);
+    GroupHandOver HandOver(GroupPublication::Changes changes);
 
 private:
     const std::string& PathOf(const WalkedFolder* folder);

@@ -216,6 +216,12 @@ void KeyJobs::ReadKeys(const KeyJob& job, Buffers& buffers, KeyResult& r, std::u
     if (whole && held)
         r.proven = ProveHeld(f, *whole, std::span(buffers.keys.data(), static_cast<std::size_t>(f.size)),
                              buffers.candidate, mayWait);
+    // Keys of a file written to while it was read are keys of no version of it: it equals nothing.
+    if (r.outcome == HashOutcome::Key && !StillAsListed(*reader, f)) {
+        r.outcome = HashOutcome::Unreadable;
+        r.alsoOutcome = HashOutcome::Cut;
+        r.proven = -1;
+    }
 }
 
 void KeyJobs::Report(const KeyJob& job, KeyResult& r, std::unique_ptr<FileReader>& reader)
@@ -358,7 +364,8 @@ std::int32_t KeyJobs::ProveHeld(const MatchFile& f, const ContentDigest& whole, 
             into = copy.get();
         }
         into->Reserve(content.size());
-        if (ReadBlock(*reader, std::span(into->data(), content.size()), 0, mayWait) != HashOutcome::Key)
+        if (ReadBlock(*reader, std::span(into->data(), content.size()), 0, mayWait) != HashOutcome::Key ||
+            !StillAsListed(*reader, *first))
             return -1;
         const bool equal = std::memcmp(into->data(), content.data(), content.size()) == 0;
         if (keep) {

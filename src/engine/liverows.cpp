@@ -66,7 +66,50 @@ void LiveResultRows::Take(GroupHandOver& handOver, ResultRowList& rows)
             changed.push_back(g);
         }
     }
-    MergeRows(changed, rows);
+    if (handOver.dropped.empty()) {
+        MergeRows(changed, rows);
+        return;
+    }
+    // A file that left its group (it changed while the scan read it) can move its group and
+    // shrink it: the rows are laid out again from the groups. This is rare.
+    for (const DroppedFile& dropped : handOver.dropped) {
+        TSearchStatBye& group = m_groups[static_cast<std::size_t>(dropped.group)];
+        std::erase_if(group.Items, [&](const TScanResultBye& item) {
+            return item.Stamp.device == dropped.device && item.Stamp.inode == dropped.inode;
+        });
+        group.Count = static_cast<std::int32_t>(group.Items.size());
+        if (!group.Items.empty()) {
+            const TScanResultBye& first = group.Items.front();  // in the order found until arranged
+            group.FileName = first.FileName;
+            group.FilePath = first.FilePath;
+            group.Modified = first.Modified;
+        }
+        m_orderOf[static_cast<std::size_t>(dropped.group)] = dropped.order;
+    }
+    for (const std::uint32_t g : changed)
+        m_changed[g] = false;
+    LayOutRows(rows);
+}
+
+void LiveResultRows::LayOutRows(ResultRowList& rows)
+{
+    m_blocks.clear();
+    std::size_t total = 0;
+    for (std::uint32_t g = 0; g < m_groups.size(); ++g) {
+        if (m_groups[g].Items.size() < 2)
+            continue;  // no longer a group of copies
+        const auto count = static_cast<std::uint32_t>(1 + m_groups[g].Items.size());
+        m_blocks.push_back(Block{m_orderOf[g], g, count});
+        total += count;
+    }
+    std::sort(m_blocks.begin(), m_blocks.end(), [](const Block& a, const Block& b) { return a.order < b.order; });
+    rows.resize(total);
+    TSearchResult* at = rows.data();
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        const TSearchStatBye& group = m_groups[m_blocks[i].group];
+        GroupFileOrder(group, m_order, m_files);
+        at = WriteGroupRows(group, m_files, static_cast<std::int32_t>(i + 1), at);
+    }
 }
 
 void LiveResultRows::MergeRows(std::vector<std::uint32_t>& changed, ResultRowList& rows)
@@ -77,6 +120,12 @@ void LiveResultRows::MergeRows(std::vector<std::uint32_t>& changed, ResultRowLis
     std::sort(changed.begin(), changed.end(), [&](std::uint32_t a, std::uint32_t b) { return m_orderOf[a] < m_orderOf[b]; });
     m_made.clear();
     std::size_t madeRows = 0;
+    std::erase_if(changed, [&](std::uint32_t g) {
+        if (m_groups[g].Items.size() >= 2)
+            return false;
+        m_changed[g] = false;  // a group left with one file grew back to one: still no rows
+        return true;
+    });
     for (const std::uint32_t g : changed)
         madeRows += 1 + m_groups[g].Items.size();
     m_madeRows.resize(madeRows);

@@ -53,6 +53,7 @@ private:
     };
 
     void MergeRows(std::vector<std::uint32_t>& changed, ResultRowList& rows);
+    void LayOutRows(ResultRowList& rows);
 
     bool m_taking = false;
     bool m_arranging = false;  // after Finish, until ArrangeGroups

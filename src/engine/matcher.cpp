@@ -129,14 +129,14 @@ private:
     // outside it, so the workers go on deciding meanwhile.
     void HandOver()
     {
-        std::vector<matching::GroupPublication::Change> changes;
+        matching::GroupPublication::Changes changes;
         {
             std::lock_guard lock(m_mutex);
             changes = m_publication.TakeChanges(m_decisions.Groups());
         }
         m_lastHandOver = Clock::now();
-        if (!changes.empty())
-            m_handOver(m_records.HandOver(changes));
+        if (!changes.changed.empty() || !changes.dropped.empty())
+            m_handOver(m_records.HandOver(std::move(changes)));
     }
 
     ScanControl& m_control;

@@ -57,9 +57,20 @@ struct JoinedFile {
     std::int32_t group = 0;  // the group's place among all those started, from 0, in hand-over order
     TScanResultBye file;
 };
+// A file handed over before that turned out to have changed while the scan read it, and left its
+// group (rare). The group then stands where its first file now stands, and a group left with one
+// file is no group of copies any more.
+struct DroppedFile {
+    std::int32_t group = 0;  // as in JoinedFile
+    std::uint64_t order = 0;  // the group's place in the walk from now on
+    std::uint64_t device = 0;  // the file's identity (as in its FileStamp)
+    std::uint64_t inode = 0;
+};
 struct GroupHandOver {
     std::vector<StartedGroup> started;  // numbered on from those handed over before
     std::vector<JoinedFile> joined;     // to groups started in earlier hand-overs, in the order found
+    std::vector<DroppedFile> dropped;   // from groups handed over before; files only ever join at
+                                        // the end and leave, so the three may be applied in any order
 };
 using HandOverSink = std::function<void(GroupHandOver)>;
 

@@ -29,6 +29,8 @@ public:
     std::int64_t DuplicateGroups() const { return m_groups.load(std::memory_order_relaxed); }
     std::int64_t FilesInDuplicateGroups() const { return m_files.load(std::memory_order_relaxed); }
     void AddDuplicateGroup() { m_groups.fetch_add(1, std::memory_order_relaxed); }
+    // A group left with one file once another turned out to have changed during the scan.
+    void RemoveDuplicateGroup() { m_groups.fetch_sub(1, std::memory_order_relaxed); }
     void AddFilesInDuplicateGroups(std::int64_t n) { m_files.fetch_add(n, std::memory_order_relaxed); }
     void ResetCounters()
     {

@@ -205,11 +205,23 @@ void SizeDecisions::ProofDone(MatchFile& f, const ProofResult& result)
     Proof& proof = cls.K().proof;
     if (proof.file != &f)
         return;
-    for (std::size_t i = 0; i < result.candidateUnreadable.size(); ++i)
-        if (result.candidateUnreadable[i])
-            MarkUnreadable(cls, *GroupAt(proof.groups[i]).first);
+    // A group whose first could not be read, or changed, under the proof goes on with its next
+    // member: a file that matched none of the groups is then proven again, against it.
+    bool firstReplaced = false;
+    for (std::size_t i = 0; i < result.candidateUnreadable.size(); ++i) {
+        if (!result.candidateUnreadable[i])
+            continue;
+        MatchFile& first = *GroupAt(proof.groups[i]).first;
+        firstReplaced = firstReplaced || first.nextInGroup != nullptr;
+        MarkUnreadable(cls, first);
+    }
     if (result.fileUnreadable)
         MarkUnreadable(cls, f);
+    if (firstReplaced && result.equal < 0 && !f.unreadable) {
+        proof = Proof{};
+        Advance(cls);
+        return;
+    }
     for (std::size_t i = 0; i < result.companions.size(); ++i) {
         MatchFile& m = *proof.companions[i];
         if (result.companions[i] == ProofResult::Companion::Equal)
@@ -348,12 +360,17 @@ void SizeDecisions::AskNext(Bucket& bucket, Stage s, Stage next)
     bucket.asked = bucket.newest;
 }
 
-// A file that cannot be read through equals nothing; as a group's first, it no longer holds up
+// A file that cannot be read through, or changed since it was listed, equals nothing. As a
+// group's first it leaves its group to the next member (ReElect); alone, it no longer holds up
 // the bucket waiting for its next key.
 void SizeDecisions::MarkUnreadable(SizeClass& cls, MatchFile& f)
 {
     if (f.unreadable)
         return;
+    if (f.group >= 0 && GroupAt(f.group).count > 1) {
+        Leave(cls, f);
+        return;
+    }
     if (IsFirst(f)) {
         if (!f.Has(Head))
             std::erase(cls.unindexedFirsts, &f);
@@ -364,6 +381,65 @@ void SizeDecisions::MarkUnreadable(SizeClass& cls, MatchFile& f)
             Settle(f, missing);
     }
     f.unreadable = true;
+}
+
+// A file of a group of two or more leaves it. A member simply goes; a first hands over to the
+// group's next member (ReElect).
+void SizeDecisions::Leave(SizeClass& cls, MatchFile& f)
+{
+    MatchGroup& g = GroupAt(f.group);
+    if (g.first == &f) {
+        ReElect(cls, f);
+        return;
+    }
+    m_publication.Dropped(f.group, g, f);
+    MatchFile* before = g.first;
+    while (before->nextInGroup != &f)
+        before = before->nextInGroup;
+    before->nextInGroup = f.nextInGroup;
+    if (g.last == &f)
+        g.last = before;
+    --g.count;
+    f.group = -1;
+    f.unreadable = true;
+}
+
+// The group's next member, proven equal to the first when it joined, becomes the file the others
+// are compared with. It takes the first's keys, so the indexes and buckets that hold the group
+// stay as they are; where it knows a key the first did not, it settles the bucket that waited
+// for it, and where the first owed one it owes it. The group then stands where its new first
+// stands in the walk's order. Should the new first turn out to differ from the keys it took, it
+// changed too and leaves in turn.
+void SizeDecisions::ReElect(SizeClass& cls, MatchFile& old)
+{
+    MatchGroup& g = GroupAt(old.group);
+    const std::int32_t index = old.group;
+    MatchFile& next = *old.nextInGroup;
+    m_publication.Dropped(index, g, old);
+    bool differs = false;
+    Stage s = Head;
+    for (; s != NoStage && old.Has(s); s = NextStage(s, old.size)) {
+        differs = differs || (next.Has(s) && next.Key(s) != old.Key(s));
+        next.SetKey(s, old.Key(s));
+        next.done |= Bit(s);
+    }
+    g.first = &next;
+    --g.count;
+    old.group = -1;
+    old.unreadable = true;
+    if (s != NoStage && !old.Has(Head))  // never indexed: its head is still to come
+        std::replace(cls.unindexedFirsts.begin(), cls.unindexedFirsts.end(), &old, &next);
+    // The stages the old first lacked: the new one either knows them or owes them in its place.
+    for (; s != NoStage && next.Has(s); s = NextStage(s, next.size)) {
+        if (s == Head)
+            std::erase(cls.unindexedFirsts, &next);
+        Settle(next, s);
+        Index(index, s);
+    }
+    if (s != NoStage && (old.requested & Bit(s)))
+        Request(next, s);
+    if (differs)
+        MarkUnreadable(cls, next);
 }
 
 // Too many groups share the key of stage `s` to prove a file against each: from now on their

@@ -133,6 +133,8 @@ private:
     void Settle(const MatchFile& first, Stage s);
     void AskNext(Bucket& bucket, Stage s, Stage next);
     void MarkUnreadable(SizeClass& cls, MatchFile& f);
+    void Leave(SizeClass& cls, MatchFile& f);
+    void ReElect(SizeClass& cls, MatchFile& old);
     void Widen(SizeClass& cls, Bucket& bucket, const MatchFile& f, Stage s);
     void WholeAhead(SizeClass& cls, MatchFile& f, Stage s);
     void Request(MatchFile& f, Stage s);

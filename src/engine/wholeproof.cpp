@@ -49,22 +49,22 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
     struct Open {
         std::size_t index;
         std::unique_ptr<FileReader> reader;
+        bool alive = true;  // equal so far
     };
-    std::vector<Open> alive;
+    std::vector<Open> opened;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (auto reader = OpenOffered(fs, *candidates[i])) {
             if (size >= kAdviseFrom)
                 reader->AdviseSequential();
-            alive.push_back(Open{i, std::move(reader)});
+            opened.push_back(Open{i, std::move(reader)});
         } else {
             r.candidateUnreadable[i] = true;
         }
     }
-    if (alive.empty())
-        return r;
+    std::size_t alive = opened.size();
     // The file's block, and one more for each candidate's in turn.
     const auto [block, theirs] = TwoBlocks(arena, size);
-    for (std::uint64_t offset = 0; offset < size && !alive.empty(); offset += block) {
+    for (std::uint64_t offset = 0; offset < size && alive > 0; offset += block) {
         if (stopped()) {
             r.cut = true;
             return r;
@@ -74,22 +74,32 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
             r.fileUnreadable = true;
             return r;
         }
-        std::erase_if(alive, [&](Open& c) {
+        for (Open& c : opened) {
+            if (!c.alive)
+                continue;
             if (!ReadFully(*c.reader, std::span(theirs, length), offset)) {
                 r.candidateUnreadable[c.index] = true;
-                return true;
+                c.alive = false;
+            } else if (std::memcmp(arena.data(), theirs, length) != 0) {
+                c.alive = false;
             }
-            return std::memcmp(arena.data(), theirs, length) != 0;
-        });
+            alive -= c.alive ? 0 : 1;
+        }
     }
-    if (!alive.empty())
-        r.equal = static_cast<int>(alive.front().index);
+    // A candidate written to while it was read was compared with no one version of itself.
+    for (Open& c : opened) {
+        if (!r.candidateUnreadable[c.index] && !StillAsListed(*c.reader, *candidates[c.index]))
+            r.candidateUnreadable[c.index] = true;
+        if (c.alive && !r.candidateUnreadable[c.index] && r.equal < 0)
+            r.equal = static_cast<int>(c.index);
+    }
     return r;
 }
 
 // The file and its companions against one candidate: the candidate's block is read once, then
 // each member's block in turn; a member is let go at its first difference. Outcomes by member,
-// the file first; nothing is learnt of any member when the candidate cannot be read through.
+// the file first; nothing is learnt of any member when the candidate cannot be read through, or
+// changed while it was read.
 enum class Outcome : std::uint8_t { Equal, Differs, Unreadable };
 
 bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const MatchFile* const> members,
@@ -104,20 +114,21 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
         std::size_t index;
         std::unique_ptr<FileReader> reader;
     };
-    std::vector<Open> alive;
+    std::vector<Open> opened;
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (auto reader = OpenOffered(fs, *members[i]))
-            alive.push_back(Open{i, std::move(reader)});
+            opened.push_back(Open{i, std::move(reader)});
         else
             outcomes[i] = Outcome::Unreadable;
     }
     if (size >= kAdviseFrom) {
         theirs->AdviseSequential();
-        for (Open& m : alive)
+        for (Open& m : opened)
             m.reader->AdviseSequential();
     }
+    std::size_t alive = opened.size();
     const auto [block, mine] = TwoBlocks(arena, size);
-    for (std::uint64_t offset = 0; offset < size && !alive.empty(); offset += block) {
+    for (std::uint64_t offset = 0; offset < size && alive > 0; offset += block) {
         if (stopped()) {
             cut = true;
             return true;
@@ -125,18 +136,22 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
         const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(block, size - offset));
         if (!ReadFully(*theirs, std::span(arena.data(), length), offset))
             return false;
-        std::erase_if(alive, [&](Open& m) {
-            if (!ReadFully(*m.reader, std::span(mine, length), offset)) {
+        for (Open& m : opened) {
+            if (outcomes[m.index] != Outcome::Equal)
+                continue;
+            if (!ReadFully(*m.reader, std::span(mine, length), offset))
                 outcomes[m.index] = Outcome::Unreadable;
-                return true;
-            }
-            if (std::memcmp(arena.data(), mine, length) != 0) {
+            else if (std::memcmp(arena.data(), mine, length) != 0)
                 outcomes[m.index] = Outcome::Differs;
-                return true;
-            }
-            return false;
-        });
+            alive -= outcomes[m.index] == Outcome::Equal ? 0 : 1;
+        }
     }
+    if (!StillAsListed(*theirs, candidate))
+        return false;
+    // A member written to while it was read may have seemed equal, or different, by accident.
+    for (Open& m : opened)
+        if (!StillAsListed(*m.reader, *members[m.index]))
+            outcomes[m.index] = Outcome::Unreadable;
     return true;
 }
 
@@ -149,6 +164,13 @@ std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file)
     if (reader && reader->SizeWhenOpened() != file.size)
         return nullptr;
     return reader;
+}
+
+bool StillAsListed(FileReader& reader, const MatchFile& file)
+{
+    const std::optional<FileReader::State> now = reader.StateNow();
+    return !now || (now->size == file.size && now->modified == file.Modified() &&
+                    PackedNanoseconds(now->changed) == file.changed);
 }
 
 ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFile* const> candidates,
@@ -199,6 +221,10 @@ ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFil
             r.equal = static_cast<int>(from) + part.equal;
         if (r.cut || r.fileUnreadable || r.equal >= 0)
             break;
+    }
+    if (!r.cut && !r.fileUnreadable && !StillAsListed(*reader, file)) {
+        r.fileUnreadable = true;
+        r.equal = -1;
     }
     return r;
 }

@@ -30,9 +30,11 @@ struct ProofResult {
 
 // Compares the whole content of `file` with that of each candidate (all of the file's size),
 // reading them side by side block by block: the bytes themselves decide, and a candidate is let
-// go at its first difference. A file that cannot be read through at its listed size equals
-// nothing. `arena` is the caller's buffer space, kept between calls. With one candidate, each
-// companion is compared with it in the same reading, which is read once for all of them.
+// go at its first difference. A file that cannot be read through at its listed size, or that
+// changed since it was listed (StillAsListed after its last read), equals nothing: its bytes may
+// have been read from two versions of it. `arena` is the caller's buffer space, kept between
+// calls. With one candidate, each companion is compared with it in the same reading, which is
+// read once for all of them.
 ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFile* const> candidates,
                        std::span<MatchFile* const> companions, PageBuffer& arena, const StopSignal& stopped);
 
@@ -40,5 +42,10 @@ ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFil
 // listed with: one that grew or shrank since is not the content we sized, and equals nothing.
 // So every read of it may stop at that size.
 std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file);
+
+// Whether the open file still has the size, last-write and change times the listing saw. Asked
+// after the last read of it: every write moves the change time, so what was read between the
+// listing and this look is one version of the file, the one that was listed.
+bool StillAsListed(FileReader& reader, const MatchFile& file);
 
 }  // namespace twinsift::matching

@@ -118,6 +118,8 @@ void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nod
                     m_pending.started.push_back(std::move(started));
                 for (JoinedFile& joined : handOver.joined)
                     m_pending.joined.push_back(std::move(joined));
+                for (DroppedFile& dropped : handOver.dropped)
+                    m_pending.dropped.push_back(dropped);
                 if (storage.rows.capacity() > m_pendingStorage.rows.capacity())
                     std::swap(m_pendingStorage, storage);
                 post = !m_pendingPosted;
@@ -161,6 +163,7 @@ void ScanJob::DeliverPending()
         std::lock_guard lock(m_pendingMutex);
         changes.started.swap(m_pending.started);
         changes.joined.swap(m_pending.joined);
+        changes.dropped.swap(m_pending.dropped);
         std::swap(storage, m_pendingStorage);
         m_pendingPosted = false;
     }

@@ -54,6 +54,16 @@ public:
     }
     // The size the file had when it was opened, known from the open itself at no further cost.
     virtual std::uint64_t SizeWhenOpened() const = 0;
+    // The file's size, last-write and change times now, through the open file itself (so a name
+    // given to another file meanwhile cannot answer); nothing when the system cannot tell. What
+    // was read is only the file's content if these are still what the listing saw after the
+    // last read: a write changes them.
+    struct State {
+        std::uint64_t size = 0;
+        FileTime modified;
+        FileTime changed;
+    };
+    virtual std::optional<State> StateNow() { return std::nullopt; }
     // Tells the kernel the file will be read from start to end (read-ahead); a hint only.
     virtual void AdviseSequential() {}
     // Tells the kernel the cached pages of the file are not needed again; a hint only.

@@ -276,6 +276,15 @@ public:
     }
 
     std::uint64_t SizeWhenOpened() const override { return m_size; }
+
+    std::optional<State> StateNow() override
+    {
+        struct statx sx {};
+        if (::statx(m_fd.get(), "", AT_EMPTY_PATH, STATX_SIZE | STATX_MTIME | STATX_CTIME, &sx) != 0)
+            return std::nullopt;
+        return State{sx.stx_size, ToFileTime(sx.stx_mtime), ToFileTime(sx.stx_ctime)};
+    }
+
     void AdviseSequential() override { ::posix_fadvise(m_fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL); }
     void AdviseDone() override { ::posix_fadvise(m_fd.get(), 0, 0, POSIX_FADV_DONTNEED); }
 

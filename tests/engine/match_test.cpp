@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace twinsift {
 namespace {
@@ -137,6 +140,117 @@ TEST(Match, TimesAreInstantsNotLocalClockReadings)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].FullPath, "/r/earlier.txt");
     EXPECT_EQ(rows[2].FullPath, "/r/later.txt");
+}
+
+// A file written to while it is read equals nothing, even when the bytes read happen to match.
+// b differs from c at every instant, but the difference moves from a late offset to an early one
+// between the proof's block reads, so the blocks read look like c. c's true copy a is found.
+TEST(Match, AFileWrittenToWhileItIsReadEqualsNothing)
+{
+    const std::size_t size = 1 << 20, early = 200'000, late = 600'000;
+    const std::string c(size, 'c');
+    std::string bEarly = c, bLate = c;
+    bEarly[early] = 'B';
+    bLate[late] = 'B';
+    for (const bool handingOver : {false, true}) {
+        SCOPED_TRACE(handingOver ? "handed over while scanning" : "built at the end");
+        FakeFileSystem fs;
+        fs.File("/r/c.dat", c);
+        fs.File("/r/b.dat", bLate);
+        fs.File("/r/a.dat", c);
+        std::atomic<bool> earlyRead{false}, moved{false};
+        fs.onReadAt = [&](const std::string& path, std::uint64_t offset, std::size_t length) {
+            if (path != "/r/b.dat" || moved)
+                return;
+            if (offset <= early && early < offset + length)
+                earlyRead = true;  // read while the difference is still late
+            else if (earlyRead && offset > early && !moved.exchange(true))
+                fs.Rewrite("/r/b.dat", bEarly);
+        };
+        const PathGroups groups = handingOver ? PathsOf(testing::RunScanHandingOver(fs, {}, {"/r"}, SortOrder{}).groups)
+                                              : PathsOf(RunScan(fs, {}, {"/r"}).groups);
+        EXPECT_TRUE(moved);
+        EXPECT_EQ(groups, (PathGroups{{"/r/c.dat", "/r/a.dat"}}));
+    }
+}
+
+// A file whose change time moves while its key is read (a writer put back the same bytes) is no
+// longer the file listed: it equals nothing.
+TEST(Match, AFileWhoseChangeTimeMovesDuringAKeyReadEqualsNothing)
+{
+    FakeFileSystem fs;
+    fs.File("/r/y.txt", "same words");
+    fs.File("/r/x.txt", "same words");
+    fs.File("/r/z.txt", "same words");
+    std::atomic<bool> touched{false};
+    fs.onRead = [&](const std::string& path) {
+        if (path == "/r/x.txt" && !touched.exchange(true))
+            fs.Rewrite(path, "same words", true);
+    };
+    EXPECT_EQ(PathsOf(RunScan(fs, {}, {"/r"}).groups), (PathGroups{{"/r/y.txt", "/r/z.txt"}}));
+    EXPECT_TRUE(touched);
+}
+
+// A group's first file changes while a later file is proven against it: the group goes on with
+// its next file, which the later file is then proven against. Two groups share the keys, so each
+// file is proven on its own.
+TEST(Match, AGroupWhoseFirstChangedGoesOnWithItsNextFile)
+{
+    const std::size_t size = 1 << 20;
+    const std::string same(size, 'x');
+    std::string other = same;
+    other[size / 2] = 'o';
+    for (const bool handingOver : {false, true}) {
+        SCOPED_TRACE(handingOver ? "handed over while scanning" : "built at the end");
+        FakeFileSystem fs;
+        fs.File("/r/first.dat", same);
+        fs.File("/r/other.dat", other);
+        fs.File("/r/m.dat", same);
+        fs.File("/r/n.dat", same);
+        std::atomic<bool> otherProven{false}, rewritten{false};
+        std::atomic<bool> taken{!handingOver};  // the window has {first, m}
+        const auto waitFor = [](const std::atomic<bool>& flag) {
+            for (int i = 0; i < 500 && !flag; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+        fs.onReadAt = [&](const std::string& path, std::uint64_t offset, std::size_t length) {
+            const bool keyRead = length <= 4096;
+            if (path == "/r/other.dat" && !keyRead)
+                otherProven = true;
+            // m and n get their keys once other is being proven against first, so neither is
+            // taken along in that proof: each is proven on its own.
+            if ((path == "/r/m.dat" || path == "/r/n.dat") && keyRead)
+                waitFor(otherProven);
+            // n's proof starts: m joined first's group by now.
+            if (path == "/r/n.dat" && offset == 0 && !keyRead && !rewritten) {
+                waitFor(taken);
+                fs.Rewrite("/r/first.dat", std::string(size, 'y'));
+                rewritten = true;
+            }
+        };
+        if (handingOver) {
+            const testing::HandedOverScan out =
+                testing::RunScanHandingOver(fs, {}, {"/r"}, SortOrder{}, nullptr, [&](const testing::HandedOverScan& s) {
+                    if (PathsOf(s.groups) == PathGroups{{"/r/first.dat", "/r/m.dat"}})
+                        taken = true;
+                });
+            EXPECT_TRUE(taken);
+            EXPECT_EQ(PathsOf(out.groups), (PathGroups{{"/r/m.dat", "/r/n.dat"}}));
+            EXPECT_EQ(PathsOf(out.liveGroups), (PathGroups{{"/r/m.dat", "/r/n.dat"}}));
+            ASSERT_EQ(out.liveRows.size(), 3u);
+            EXPECT_EQ(out.liveRows[0].Caption, "/r/m.dat");
+            EXPECT_EQ(out.liveCounts.groups, 1);
+            EXPECT_EQ(out.liveCounts.files, 2);
+            EXPECT_EQ(out.duplicateGroups, 1);
+            EXPECT_EQ(out.filesInDuplicateGroups, 2);
+        } else {
+            const auto out = RunScan(fs, {}, {"/r"});
+            EXPECT_EQ(PathsOf(out.groups), (PathGroups{{"/r/m.dat", "/r/n.dat"}}));
+            EXPECT_EQ(out.duplicateGroups, 1);
+            EXPECT_EQ(out.filesInDuplicateGroups, 2);
+        }
+        EXPECT_TRUE(rewritten);
+    }
 }
 
 TEST(Match, SizeThresholdInKilobytes)

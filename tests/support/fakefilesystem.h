@@ -75,8 +75,24 @@ public:
     // "." and ".." (word 16) head every listing when set, as some systems list them.
     bool listDotEntries = false;
     std::string systemFolder = "/usr";
-    // Called before every block read, with the file's path: lets a test stop a scan mid-file.
+    // Called before every block read, with the file's path: lets a test stop a scan mid-file, or
+    // change the file between two reads (through Rewrite, as a writer would).
     std::function<void(const std::string&)> onRead;
+    // The same, with where the read starts and how much it asks for.
+    std::function<void(const std::string&, std::uint64_t offset, std::size_t length)> onReadAt;
+
+    // What a writer does to a file: new content, and a change time moved on, as the system moves
+    // it with every write (the last-write time too, unless the writer puts it back). Safe while
+    // the file is being read on other threads.
+    void Rewrite(const std::string& path, std::string content, bool keepModified = false)
+    {
+        auto node = Find(path);
+        std::lock_guard lock(m_mutex);
+        node->content = std::move(content);
+        node->changed.nanoseconds += 1;
+        if (!keepModified)
+            node->modified.nanoseconds += 1;
+    }
 
     // What the code under test did (files may be read on several threads at once).
     std::vector<std::string> openedFolders;
@@ -184,6 +200,9 @@ private:
         {
             if (m_fs.onRead)
                 m_fs.onRead(m_path);
+            if (m_fs.onReadAt)
+                m_fs.onReadAt(m_path, offset, buffer.size());
+            std::lock_guard lock(m_fs.m_mutex);  // a test may rewrite the file meanwhile
             const std::string& c = m_node->content;
             std::uint64_t end = c.size();
             if (m_node->failReadAfter >= 0) {
@@ -195,11 +214,15 @@ private:
                 return 0;
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - offset));
             std::memcpy(buffer.data(), c.data() + offset, n);
-            std::lock_guard lock(m_fs.m_mutex);
             m_fs.bytesRead[m_path] += n;
             return static_cast<std::ptrdiff_t>(n);
         }
         std::uint64_t SizeWhenOpened() const override { return m_openedSize; }
+        std::optional<State> StateNow() override
+        {
+            std::lock_guard lock(m_fs.m_mutex);
+            return State{m_node->content.size(), m_node->modified, m_node->changed};
+        }
         std::ptrdiff_t ReadAtIfCached(std::span<std::byte> buffer, std::uint64_t offset) override
         {
             if (offset >= m_node->cachedBytes && !buffer.empty())

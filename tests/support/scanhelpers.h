@@ -6,6 +6,7 @@
 #include "scanner.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -49,10 +50,12 @@ struct HandedOverScan {
     int joinedLater = 0;  // files that joined groups handed over before
 };
 
-// Hands over at every chance, so that groups grow across hand-overs.
+// Hands over at every chance, so that groups grow across hand-overs. `watch` sees each hand-over
+// once it is taken.
 inline HandedOverScan RunScanHandingOver(FileSystem& fs, const ScanCriteria& criteria,
                                          const std::vector<std::string>& folders, const SortOrder& order,
-                                         ScanControl* externalControl = nullptr)
+                                         ScanControl* externalControl = nullptr,
+                                         const std::function<void(const HandedOverScan&)>& watch = {})
 {
     ScanControl ownControl;
     ScanControl& control = externalControl ? *externalControl : ownControl;
@@ -76,7 +79,17 @@ inline HandedOverScan RunScanHandingOver(FileSystem& fs, const ScanCriteria& cri
                 g.Items.push_back(joined.file);
                 ++g.Count;
             }
+            for (const DroppedFile& dropped : handOver.dropped) {
+                auto& g = out.groups.at(static_cast<std::size_t>(dropped.group));
+                std::erase_if(g.Items, [&](const TScanResultBye& item) {
+                    return item.Stamp.device == dropped.device && item.Stamp.inode == dropped.inode;
+                });
+                g.Count = static_cast<std::int32_t>(g.Items.size());
+                orderOf.at(static_cast<std::size_t>(dropped.group)) = dropped.order;
+            }
             live.Take(handOver, out.liveRows);
+            if (watch)
+                watch(out);
         },
         std::chrono::milliseconds(0));
     for (const auto& folder : folders)
