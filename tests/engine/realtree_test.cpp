@@ -8,11 +8,15 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 
@@ -95,6 +99,58 @@ TEST(RealTree, UnreadableFilesJoinNoGroup)
     dir.Chmod("b.dat", 0);
     LinuxFileSystem fs;
     EXPECT_TRUE(PathsOf(RunScan(fs, {}, {dir.Path()}).groups).empty());
+}
+
+// Kernels from 6.13 give a write that follows a look at a file a change time of its own, however
+// soon it comes; older ones may give it the time of the look, to the clock's tick.
+bool WritesAlwaysMoveTheChangeTime()
+{
+    utsname name {};
+    int major = 0, minor = 0;
+    return ::uname(&name) == 0 && std::sscanf(name.release, "%d.%d", &major, &minor) == 2 &&
+           (major > 6 || (major == 6 && minor >= 13));
+}
+
+// A writer keeps b different from c at every instant, moving its one different byte back and
+// forth between two offsets, while scans run. A read of b from two moments could look like c;
+// no scan may ever say so. c's true copy a is found whenever neither changes.
+TEST(RealTree, AFileBeingRewrittenIsNeverGroupedWithAFileItNeverEqualled)
+{
+    if (!WritesAlwaysMoveTheChangeTime())
+        GTEST_SKIP() << "this kernel may give a write within a clock tick of a look the change time that look saw";
+    testing::TempDir dir;
+    const std::size_t size = 1 << 20, early = 200'000, late = 600'000;
+    const std::string c(size, 'c');
+    std::string b = c;
+    b[late] = 'B';
+    const std::string cPath = dir.Write("c.dat", c);
+    const std::string bPath = dir.Write("b.dat", b);
+    const std::string aPath = dir.Write("a.dat", c);
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        const int fd = ::open(bPath.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        while (!done) {
+            // The new difference is made before the old one is undone.
+            for (const auto& [set, clear] : {std::pair{early, late}, std::pair{late, early}}) {
+                ASSERT_EQ(::pwrite(fd, "B", 1, static_cast<off_t>(set)), 1);
+                ASSERT_EQ(::pwrite(fd, "c", 1, static_cast<off_t>(clear)), 1);
+            }
+        }
+        ::close(fd);
+    });
+    LinuxFileSystem fs;
+    int trueCopyFound = 0;
+    for (int scan = 0; scan < 200; ++scan) {
+        for (std::vector<std::string> group : PathsOf(RunScan(fs, {}, {dir.Path()}).groups)) {
+            ASSERT_EQ(std::count(group.begin(), group.end(), bPath), 0) << "scan " << scan;
+            trueCopyFound += Sorted(group) == Sorted({cPath, aPath});
+        }
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(trueCopyFound, 200);
 }
 
 // A memory file system mounted on a folder while the test runs, where the test may mount one.
