@@ -47,25 +47,25 @@ void KeyJobs::Start()
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     m_workerCount = cores + 1;
     for (unsigned i = 0; i < m_workerCount; ++i)
-        m_threads.emplace_back([this] { WorkerLoop(); });
+        m_threads.Start([this] { WorkerLoop(); });
     for (unsigned i = 0; i < kDiskReaders; ++i)
-        m_threads.emplace_back([this] { DiskReaderLoop(); });
+        m_threads.Start([this] { DiskReaderLoop(); });
 }
 
 void KeyJobs::Stop()
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_threads.empty())
+        if (m_threads.Empty())
             return;
         m_shutdown = true;
         m_closing = true;
     }
     m_jobReady.notify_all();
     m_diskReady.notify_all();
-    for (auto& t : m_threads)
-        t.join();
-    m_threads.clear();
+    // A thread waiting for the disk is left to it: its file is left undecided, as one not
+    // reached yet would be.
+    m_threads.EndWithoutWaitingForReads();
 }
 
 void KeyJobs::RequestKey(MatchFile& file, Stage stage)
@@ -286,7 +286,9 @@ KeyJobs::HashOutcome KeyJobs::ReadBlock(FileReader& reader, std::span<std::byte>
     std::size_t got = 0;
     while (got < into.size()) {
         const std::span part = into.subspan(got);
-        const std::ptrdiff_t n = mayWait ? reader.ReadAt(part, offset + got) : reader.ReadAtIfCached(part, offset + got);
+        const std::ptrdiff_t n = WhileWaiting([&] {
+            return mayWait ? reader.ReadAt(part, offset + got) : reader.ReadAtIfCached(part, offset + got);
+        });
         if (n == FileReader::kNotCached)
             return HashOutcome::NotCached;
         if (n <= 0)

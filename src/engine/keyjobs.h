@@ -3,6 +3,7 @@
 #include "filesystem.h"
 #include "matchrecords.h"
 #include "pagebuffer.h"
+#include "readerthreads.h"
 #include "scanstate.h"
 #include "sizedecisions.h"
 
@@ -106,7 +107,7 @@ private:
     unsigned m_workerCount = 0;
     bool m_shutdown = false;
     std::atomic<bool> m_closing{false};
-    std::vector<std::thread> m_threads;
+    ReaderThreads m_threads;
     // The contents of group firsts that whole contents read by the workers were compared with,
     // by group, up to a budget: later files of the same content are proven without reading the
     // first again.

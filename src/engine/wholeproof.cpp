@@ -2,6 +2,7 @@
 
 #include "matcher.h"
 #include "pagebuffer.h"
+#include "readerthreads.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +22,7 @@ bool ReadFully(FileReader& reader, std::span<std::byte> buffer, std::uint64_t of
 {
     std::size_t got = 0;
     while (got < buffer.size()) {
-        const std::ptrdiff_t n = reader.ReadAt(buffer.subspan(got), offset + got);
+        const std::ptrdiff_t n = WhileWaiting([&] { return reader.ReadAt(buffer.subspan(got), offset + got); });
         if (n <= 0)
             return false;
         got += static_cast<std::size_t>(n);
@@ -159,6 +160,7 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
 
 std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file)
 {
+    // Not a wait a stop may leave behind: the open reads the folder's handle, which the walk owns.
     auto reader = fs.OpenFileIn(file.folder->handle.get(), file.folder->handle ? std::string() : file.folder->Path(),
                                 file.name);
     if (reader && reader->SizeWhenOpened() != file.size)
@@ -168,7 +170,7 @@ std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file)
 
 bool StillAsListed(FileReader& reader, const MatchFile& file)
 {
-    const std::optional<FileReader::State> now = reader.StateNow();
+    const std::optional<FileReader::State> now = WhileWaiting([&] { return reader.StateNow(); });
     return !now || (now->size == file.size && now->modified == file.Modified() &&
                     PackedNanoseconds(now->changed) == file.changed);
 }

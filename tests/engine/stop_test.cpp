@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -102,6 +103,44 @@ TEST(Stop, APendingProofHoldsBackNoOtherSizeAndAStopKeepsWhatWasDecided)
     for (const auto& g : out.groups)
         for (const auto& item : g.Items)
             EXPECT_NE(item.FileName, "big2.bin");
+}
+
+// A read that never ends (a hung network mount, a failing disk) holds back no stop: its file is
+// left undecided, the groups decided are kept, and the reader is left to its read.
+TEST(Stop, AStopNeverWaitsForARead)
+{
+    FakeFileSystem fs;
+    const std::string big(1 << 20, 'h');
+    fs.File("/r/a/hung1.bin", big);
+    fs.File("/r/a/hung2.bin", big);
+    fs.File("/r/b/one.txt", "pair");
+    fs.File("/r/b/two.txt", "pair");
+    ScanControl control;
+    control.SetState(ScanState::Running);
+    std::atomic<bool> hung{false}, released{false};
+    fs.onReadAt = [&](const std::string& path, std::uint64_t, std::size_t length) {
+        if (path.find("/hung2") == std::string::npos || length <= 4096)
+            return;  // the keys are read; the proof hangs
+        hung = true;
+        while (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+
+    std::promise<testing::ScanOutcome> outcome;
+    std::thread scan([&] { outcome.set_value(testing::RunScan(fs, {}, {"/r"}, &control)); });
+    for (int i = 0; i < 60000 && (!hung || control.DuplicateGroups() < 1); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(hung);
+    control.RequestStop();
+    std::future<testing::ScanOutcome> ended = outcome.get_future();
+    // Far longer than a stop takes; the read is still hanging when it is over.
+    const bool endedWhileHung = ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    released = true;
+    scan.join();
+    while (fs.readsUnderWay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(endedWhileHung);
+    EXPECT_EQ(testing::PathsOf(ended.get().groups), (testing::PathGroups{{"/r/b/one.txt", "/r/b/two.txt"}}));
 }
 
 TEST(Stop, AStopBeforeTheScanDoesNothing)

@@ -7,6 +7,7 @@
 #include "filesystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -93,6 +94,10 @@ public:
         if (!keepModified)
             node->modified.nanoseconds += 1;
     }
+
+    // Reads under way, on whatever thread: a read the code under test gave up waiting for may end
+    // after the scan did, and the file system must outlive it.
+    std::atomic<int> readsUnderWay{0};
 
     // What the code under test did (files may be read on several threads at once).
     std::vector<std::string> openedFolders;
@@ -198,6 +203,11 @@ private:
         }
         std::ptrdiff_t ReadAt(std::span<std::byte> buffer, std::uint64_t offset) override
         {
+            ++m_fs.readsUnderWay;
+            struct Done {
+                std::atomic<int>& count;
+                ~Done() { --count; }
+            } done{m_fs.readsUnderWay};
             if (m_fs.onRead)
                 m_fs.onRead(m_path);
             if (m_fs.onReadAt)
