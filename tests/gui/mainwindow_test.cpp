@@ -27,9 +27,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <thread>
 
 using namespace twinsift;
 using namespace twinsift::testing;
@@ -52,6 +55,67 @@ QString Cell(TFrm_Main& w, int row, int column)
 {
     return w.Results->Model->index(row, column).data().toString();
 }
+
+// The real file system, but a read of a file whose name starts with "hung", past its keys, waits
+// until released: a failing disk, a hung network mount.
+class HungReads final : public FileSystem {
+public:
+    explicit HungReads(FileSystem& inner) : m_inner(inner) {}
+
+    std::atomic<bool> hung{false};
+    std::atomic<bool> released{false};
+    std::atomic<int> readsUnderWay{0};
+
+    std::unique_ptr<Directory> OpenDirectory(const Directory* parent, std::string_view name,
+                                             const std::string& path) override
+    {
+        return m_inner.OpenDirectory(parent, name, path);
+    }
+    std::unique_ptr<FileReader> OpenFile(const std::string& path) override { return Wrap(m_inner.OpenFile(path), path); }
+    std::unique_ptr<FileReader> OpenFileIn(const FolderHandle* folder, const std::string& folderPath,
+                                           const char* name) override
+    {
+        return Wrap(m_inner.OpenFileIn(folder, folderPath, name), name);
+    }
+    bool FolderExists(const std::string& path) override { return m_inner.FolderExists(path); }
+    std::optional<Status> StatFile(const std::string& path) override { return m_inner.StatFile(path); }
+    std::string SystemFolder() override { return m_inner.SystemFolder(); }
+
+private:
+    class Reader final : public FileReader {
+    public:
+        Reader(std::unique_ptr<FileReader> inner, HungReads& fs) : m_inner(std::move(inner)), m_fs(fs) {}
+        std::ptrdiff_t Read(std::span<std::byte> buffer) override { return m_inner->Read(buffer); }
+        std::ptrdiff_t ReadAt(std::span<std::byte> buffer, std::uint64_t offset) override
+        {
+            ++m_fs.readsUnderWay;
+            if (buffer.size() > 4096) {
+                m_fs.hung = true;
+                while (!m_fs.released)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const std::ptrdiff_t n = m_inner->ReadAt(buffer, offset);
+            --m_fs.readsUnderWay;
+            return n;
+        }
+        std::uint64_t SizeWhenOpened() const override { return m_inner->SizeWhenOpened(); }
+        std::optional<State> StateNow() override { return m_inner->StateNow(); }
+
+    private:
+        std::unique_ptr<FileReader> m_inner;
+        HungReads& m_fs;
+    };
+
+    std::unique_ptr<FileReader> Wrap(std::unique_ptr<FileReader> reader, const std::string& path)
+    {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (!reader || name.rfind("hung", 0) != 0)
+            return reader;
+        return std::make_unique<Reader>(std::move(reader), *this);
+    }
+
+    FileSystem& m_inner;
+};
 
 }  // namespace
 
@@ -298,6 +362,37 @@ private slots:
         const bool rows = w.Results->Model->rowCount() > 0;
         QCOMPARE(w.CurrentPageState(), rows ? (PageState{Page::Results, BackBit | DeleteBit})
                                             : (PageState{Page::Report, FinishBit}));
+    }
+
+    // A read that never ends holds back no Stop: the Results page comes with what was decided.
+    void stopNeverWaitsForAHungRead()
+    {
+        FakePlatform& p = *m_platform;
+        p.root.Write("drive/a/hung1.bin", std::string(1 << 20, 'h'));
+        p.root.Write("drive/a/hung2.bin", std::string(1 << 20, 'h'));
+        p.root.Write("drive/b/one.txt", "same content");
+        p.root.Write("drive/b/two.txt", "same content");
+        HungReads hung(p.real);
+        PlatformServices services{hung, p.drives, p.desktop, p.settings, p.root.Path("program") + "/"};
+        m_window = std::make_unique<TFrm_Main>(services);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        TFrm_Main& w = *m_window;
+        QSignalSpy ended(&w, &TFrm_Main::ScanEnded);
+        Tick(w.Criteria->tvDiskDir, FirstDrive(w));
+        QTest::mouseClick(w.ScanNowButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(hung.hung && w.Control().DuplicateGroups() >= 1, 20000);
+
+        QTest::mouseClick(w.StopButton, Qt::LeftButton);
+        const bool endedWhileHung = ended.wait(20000);  // far longer than a stop takes
+        hung.released = true;
+        QVERIFY(endedWhileHung);
+        QCOMPARE(w.CurrentPageState(), (PageState{Page::Results, BackBit | DeleteBit}));
+        QCOMPARE(w.Results->Model->rowCount(), 3);
+        QVERIFY(Cell(w, 1, 0).endsWith(QStringLiteral(".txt")));
+        m_window.reset();
+        while (hung.readsUnderWay > 0)  // the read left behind ends before its file system goes
+            QTest::qWait(1);
     }
 
     // A drive reached through a link (/home -> /var/home): scan, Select All and Delete, end to
