@@ -12,6 +12,7 @@ packages=(
   fonts-liberation fonts-dejavu-core tzdata
   xvfb xauth
   btrfs-progs
+  libfuse3-dev fuse3
 )
 
 missing=()

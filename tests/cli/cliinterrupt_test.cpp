@@ -153,6 +153,63 @@ TEST(CliInterrupt, CtrlCStopsTheScanAndPrintsTheGroupsDecided)
     EXPECT_EQ(SortedLines(out), (std::vector<std::string>{dir.Path("small/one.txt"), dir.Path("small/two.txt")}));
 }
 
+// A read that never ends (a failing disk, a hung network mount) holds back no Ctrl-C: the groups
+// decided are printed and the program ends, its reader left in its read.
+TEST(CliInterrupt, CtrlCNeverWaitsForARead)
+{
+#ifndef TWINSIFT_SLOWFS_PATH
+    GTEST_SKIP() << "built without FUSE's library (libfuse3-dev), so there is no file system whose reads hang";
+#else
+    testing::TempDir dir;
+    dir.Write("small/one.txt", "same");
+    dir.Write("small/two.txt", "same");
+    const std::string mount = dir.MakeDir("slow");
+    const std::string flag = dir.Path("reading");
+    const pid_t server = ::fork();
+    if (server == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        ::execl(TWINSIFT_SLOWFS_PATH, TWINSIFT_SLOWFS_PATH, mount.c_str(), flag.c_str(), "600", nullptr);
+        ::_exit(127);
+    }
+    // The server goes first: that ends the read left hanging, and with it the program.
+    struct Unmount {
+        std::string mount;
+        pid_t server;
+        ~Unmount()
+        {
+            ::kill(server, SIGKILL);
+            ::waitpid(server, nullptr, 0);
+            std::system(("fusermount3 -u -z '" + mount + "' 2>/dev/null || umount -l '" + mount + "' 2>/dev/null").c_str());
+        }
+    } unmount{mount, server};
+    const auto mountedSince = std::chrono::steady_clock::now();
+    while (!std::filesystem::exists(mount + "/slow1.bin")) {
+        if (::waitpid(server, nullptr, WNOHANG) == server ||
+            std::chrono::steady_clock::now() - mountedSince > std::chrono::seconds(10))
+            GTEST_SKIP() << "this machine does not let the test mount a FUSE file system";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    const Child child = Spawn({dir.Path("small"), mount});
+    ASSERT_TRUE(CatchesSigint(child.pid));
+    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(flag); })) << "no read of the slow files began";
+    ::kill(child.pid, SIGINT);
+    // The program is done once its main thread is: the kernel keeps the process until the thread
+    // in the read is let go (a FUSE read in progress cannot be cut short), so the output pipe stays
+    // open until then. What it printed is there by the time it is done.
+    EXPECT_TRUE(Eventually([&] { return ProcField(child.pid, "status", "State").find('Z') != std::string::npos; }))
+        << "still running a minute after Ctrl-C, with a read hanging";
+    ::fcntl(child.out, F_SETFL, O_NONBLOCK);
+    const std::string out = ReadAll(child.out);
+    EXPECT_EQ(SortedLines(out), (std::vector<std::string>{dir.Path("small/one.txt"), dir.Path("small/two.txt")}));
+    ::kill(server, SIGKILL);  // the read ends, and the program with it
+    EXPECT_EQ(ExitStatus(child.pid), 0);
+    ::close(child.out);
+#endif
+}
+
 TEST(CliInterrupt, ASecondCtrlCEndsTheProgramAtOnce)
 {
     // More groups than a pipe holds: the program, done scanning, waits to write them, and a
