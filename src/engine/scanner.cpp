@@ -70,7 +70,7 @@ public:
         const auto status = m_fs.StatFile(p);
         if (status && m_seen.contains(status->id))
             return;  // walked before, inside another ticked folder
-        auto dir = m_fs.OpenDirectory(nullptr, {}, p);
+        auto dir = m_fs.OpenDirectory(nullptr, {}, p).listing;
         if (!dir)
             return;
         if (status) {
@@ -149,7 +149,7 @@ private:
             if (n != "." && n != ".." && IsWalkableFolderWord(entry.attributes) &&
                 !EqualsAsciiLower(m_path, m_systemFolder)) {
                 m_path.push_back('/');
-                if (auto sub = m_fs.OpenDirectory(m_levels.back().dir.get(), n, m_path)) {
+                if (auto sub = m_fs.OpenDirectory(m_levels.back().dir.get(), n, m_path).listing) {
                     m_seen.insert(entry.id);
                     std::string name = n + '/';
                     const std::uint64_t device = entry.id.device;
@@ -165,8 +165,9 @@ private:
     void Enter(std::unique_ptr<Directory> dir, const WalkedFolder* parent, std::string name, std::uint64_t device,
                std::optional<DirEntry> ownEntry)
     {
-        m_folders.push_back(WalkedFolder{parent, std::move(name), dir->KeepOpen(), device});
-        m_levels.push_back(Level{std::move(dir), &m_folders.back(), std::move(ownEntry)});
+        WalkedFolder& folder = m_folders.emplace_back(WalkedFolder{parent, std::move(name), nullptr, device});
+        folder.handle = dir->KeepOpen([&folder] { return folder.Path(); });
+        m_levels.push_back(Level{std::move(dir), &folder, std::move(ownEntry)});
         if (m_levels.size() > kOpenLevels)
             m_levels[m_levels.size() - kOpenLevels - 1].dir->Park();
     }

@@ -131,7 +131,7 @@ TEST(RealTree, AMountedDriveIsLeftByItsParentsWalkAndWalkedInItsOwnTurn)
     testing::WriteFile(inner, "mounted twins");
 
     LinuxFileSystem fs;
-    auto listing = fs.OpenDirectory(nullptr, {}, dir.Path() + "/");
+    auto listing = fs.OpenDirectory(nullptr, {}, dir.Path() + "/").listing;
     ASSERT_TRUE(listing);
     std::uint32_t mntWord = 0;
     while (auto entry = listing->Next())
