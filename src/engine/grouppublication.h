@@ -24,6 +24,8 @@ public:
 
     // A file joined group `index`, which now holds g.count files. Under the matcher's lock.
     void Joined(std::int32_t index, const MatchGroup& g);
+    // A file turned out unreadable, so it equals no other: the user is told how many did.
+    void Unreadable() { m_control.AddUnreadableFile(); }
 
     // The groups that changed since the last call, as found in `groups`: for each, the files
     // that joined since it was last handed over. Under the matcher's lock; the files' own fields

@@ -72,8 +72,10 @@ public:
         if (status && m_seen.contains(status->id))
             return;  // walked before, inside another ticked folder
         auto dir = OpenListing(nullptr, {}, p);
-        if (!dir)
+        if (!dir) {
+            m_control.AddUnreadableFolder();
             return;
+        }
         if (status) {
             m_seen.insert(status->id);
             m_roots.push_back(ScanRoot{p, status->id.device, status->id.inode});
@@ -157,6 +159,7 @@ private:
                     Enter(std::move(sub), m_levels.back().folder, std::move(name), device, std::move(entry));
                     return;  // its entry is offered when the walk comes back from it
                 }
+                m_control.AddUnreadableFolder();
             }
             CutPath(folderLength);
         }

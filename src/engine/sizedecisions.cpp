@@ -342,6 +342,7 @@ void SizeDecisions::MarkUnreadable(SizeClass& cls, MatchFile& f)
 {
     if (f.unreadable)
         return;
+    m_publication.Unreadable();
     if (IsFirst(f)) {
         if (!f.Has(Head))
             std::erase(cls.unindexedFirsts, &f);

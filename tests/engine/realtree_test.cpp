@@ -261,37 +261,40 @@ TEST(RealTree, TheTrashIsNeverScanned)
     EXPECT_EQ(Sorted(groups[0]), (std::vector<std::string>{dir.Path("home/a.txt"), dir.Path("home/b.txt")}));
 }
 
-// A scan's groups as text, one path a line and a blank line after each group: what two scans
-// are compared by.
-std::string GroupsText(const ScanGroupList& groups)
+// A scan's outcome as text: its groups, one path a line and a blank line after each group, then
+// what could not be read. What two scans are compared by.
+std::string OutcomeText(const ScanOutcome& outcome)
 {
     std::string text;
-    for (const auto& group : PathsOf(groups)) {
+    for (const auto& group : PathsOf(outcome.groups)) {
         for (const std::string& path : group)
             text += path + "\n";
         text += "\n";
     }
-    return text;
+    return text + "unreadable: " + std::to_string(outcome.unreadableFolders) + " folders, " +
+           std::to_string(outcome.unreadableFiles) + " files\n";
 }
 
-// The groups of GroupsText counted by their number of files, as "3000 of 2": for a failure to
-// say what went wrong without printing every path.
+// The groups of OutcomeText counted by their number of files, as "3000 of 2", and the rest as it
+// is: for a failure to say what went wrong without printing every path.
 std::string GroupCounts(const std::string& text)
 {
     std::map<int, int> groupsBySize;
     int files = 0;
+    std::size_t rest = 0;  // where the lines no blank line closed start
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         if (end > start) {
             ++files;
-        } else {
-            ++groupsBySize[files];
-            files = 0;
+            continue;
         }
+        ++groupsBySize[files];
+        files = 0;
+        rest = end + 1;
     }
     std::string counts;
     for (const auto& [size, groups] : groupsBySize)
         counts += std::to_string(groups) + " of " + std::to_string(size) + ", ";
-    return counts + (text.empty() || text.back() == '\n' ? "" : "then: " + text.substr(text.rfind('\n') + 1));
+    return counts + text.substr(rest);
 }
 
 // Runs `scan` in a child process that may hold no more than `limit` descriptors, `taken` of them
@@ -333,8 +336,8 @@ std::string InChildWithDescriptorLimit(rlim_t limit, int taken, const std::funct
     return text;
 }
 
-// Descriptors running short decide no group: a folder or a file that could not be opened for
-// want of one is opened again once some are let go. The same scan with and without a limit of
+// Descriptors running short decide no group and leave nothing unread: a folder or a file that
+// could not be opened for want of one is opened again once some are let go. The same scan with and without a limit of
 // 64 descriptors, 28 of them taken, far fewer than the folders the walk goes through.
 // `groupSizes`: the files of each group, from the smallest group up.
 void ExpectTheSameGroupsWithFewDescriptors(const std::string& folder, const std::vector<std::size_t>& groupSizes)
@@ -348,11 +351,10 @@ void ExpectTheSameGroupsWithFewDescriptors(const std::string& folder, const std:
     ASSERT_EQ(sizes, groupSizes);
     const std::string limited = InChildWithDescriptorLimit(64, 28, [&] {
         LinuxFileSystem few;
-        return GroupsText(RunScan(few, {}, {folder}).groups);
+        return OutcomeText(RunScan(few, {}, {folder}));
     });
-    EXPECT_TRUE(limited == GroupsText(unlimited.groups))
-        << "with few descriptors: " << GroupCounts(limited)
-        << "\ninstead of " << GroupCounts(GroupsText(unlimited.groups));
+    EXPECT_TRUE(limited == OutcomeText(unlimited))
+        << "with few descriptors: " << GroupCounts(limited) << "instead of " << GroupCounts(OutcomeText(unlimited));
 }
 
 TEST(RealTree, FewDescriptorsChangeNoGroupOfADeepChainOfLongNames)
