@@ -83,7 +83,8 @@ terminal: valid UTF-8 as it is; each byte that is not, each byte of a control ch
 line separator, and each backslash as \xHH (a real backslash reads \x5C), so no two paths
 look alike. Use --json or --csv for the exact bytes. Folders are not followed through links or
 into other file systems; files without a dot in their name join groups but never start one;
-empty files are never reported.
+empty files are never reported. Folders and files that could not be read are in no group; how
+many is said in one line on standard error once the groups are printed.
 
 Ctrl-C stops the scan as the window's Stop button does: the groups decided until then are
 printed. A second Ctrl-C ends the program at once. While the scan runs on a terminal, the

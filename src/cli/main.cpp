@@ -146,5 +146,9 @@ int main(int argc, char** argv)
         writer.End();
     }
     std::cout.flush();
+    // Last, where it is seen: what could not be read is in no group, whatever it holds.
+    const std::string unreadable = UnreadableLine(control.UnreadableFolders(), control.UnreadableFiles());
+    if (!unreadable.empty())
+        std::cerr << "twinsift-cli: " << unreadable << '\n';
     return std::cout ? 0 : 1;
 }

@@ -251,6 +251,19 @@ std::string SummaryLine(std::int32_t groups, std::int32_t files)
     return text;
 }
 
+std::string UnreadableLine(std::int64_t folders, std::int64_t files)
+{
+    const auto counted = [](std::int64_t n, const char* one, const char* many) {
+        return std::to_string(n) + ' ' + (n == 1 ? one : many);
+    };
+    std::string what;
+    if (folders > 0)
+        what = counted(folders, "folder", "folders");
+    if (files > 0)
+        what += (what.empty() ? "" : " and ") + counted(files, "file", "files");
+    return what.empty() ? what : what + " could not be read";
+}
+
 namespace {
 
 // Every field of a row is assigned, so rows used before come back exactly as new ones would;

@@ -68,6 +68,10 @@ void AppendResultRows(ScanGroupList& groups, std::size_t from, const SortOrder& 
 // "%d duplicate groups found where %d files are contained within."
 std::string SummaryLine(std::int32_t groups, std::int32_t files);
 
+// What a scan could not read, as the window and twinsift-cli both say it: "3 folders and 12
+// files could not be read", or of one kind alone. Empty when everything was read.
+std::string UnreadableLine(std::int64_t folders, std::int64_t files);
+
 // What a click on a column header of the duplicate list makes of the current ordering: a new
 // column orders ascending, a further click on it reverses the direction, and "Group" reverses
 // the direction of the current key.

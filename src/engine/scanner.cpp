@@ -27,7 +27,8 @@ bool EqualsAsciiLower(std::string_view path, std::string_view lower)
 }
 
 // Folders listed at once with their descriptors open; the folders above them let theirs go until
-// the walk comes back, so a chain of any depth needs no more descriptors than this.
+// the walk comes back, so a chain of any depth needs no more descriptors than this. Fewer when
+// descriptors run short (see OpenListing).
 constexpr std::size_t kOpenLevels = 256;
 
 }  // namespace
@@ -70,9 +71,11 @@ public:
         const auto status = m_fs.StatFile(p);
         if (status && m_seen.contains(status->id))
             return;  // walked before, inside another ticked folder
-        auto dir = m_fs.OpenDirectory(nullptr, {}, p);
-        if (!dir)
+        auto dir = OpenListing(nullptr, {}, p);
+        if (!dir) {
+            m_control.AddUnreadableFolder();
             return;
+        }
         if (status) {
             m_seen.insert(status->id);
             m_roots.push_back(ScanRoot{p, status->id.device, status->id.inode});
@@ -149,26 +152,48 @@ private:
             if (n != "." && n != ".." && IsWalkableFolderWord(entry.attributes) &&
                 !EqualsAsciiLower(m_path, m_systemFolder)) {
                 m_path.push_back('/');
-                if (auto sub = m_fs.OpenDirectory(m_levels.back().dir.get(), n, m_path)) {
+                if (auto sub = OpenListing(m_levels.back().dir.get(), n, m_path)) {
                     m_seen.insert(entry.id);
                     std::string name = n + '/';
                     const std::uint64_t device = entry.id.device;
                     Enter(std::move(sub), m_levels.back().folder, std::move(name), device, std::move(entry));
                     return;  // its entry is offered when the walk comes back from it
                 }
+                m_control.AddUnreadableFolder();
             }
             CutPath(folderLength);
         }
         Offer(std::move(entry), *m_levels.back().folder);
     }
 
+    // Opens a folder to list. When descriptors run short even once the file system let its kept
+    // folders go, the walk keeps half as many listings open as before, down to the one it lists
+    // (whose descriptor opens the folders in it), and tries again; a low limit then costs a
+    // reopened listing now and then instead of the folder. Nothing when it cannot be opened even
+    // with every other listing parked.
+    std::unique_ptr<Directory> OpenListing(const Directory* parent, std::string_view name, const std::string& path)
+    {
+        for (;;) {
+            FileSystem::OpenedFolder opened = m_fs.OpenDirectory(parent, name, path);
+            if (opened.listing || !opened.outOfDescriptors)
+                return std::move(opened.listing);
+            const std::size_t open = std::min(m_openLevels, m_levels.size());
+            if (open <= 1)
+                return nullptr;
+            m_openLevels = open / 2;
+            for (std::size_t i = m_levels.size() - open; i + m_openLevels < m_levels.size(); ++i)
+                m_levels[i].dir->Park();
+        }
+    }
+
     void Enter(std::unique_ptr<Directory> dir, const WalkedFolder* parent, std::string name, std::uint64_t device,
                std::optional<DirEntry> ownEntry)
     {
-        m_folders.push_back(WalkedFolder{parent, std::move(name), dir->KeepOpen(), device});
-        m_levels.push_back(Level{std::move(dir), &m_folders.back(), std::move(ownEntry)});
-        if (m_levels.size() > kOpenLevels)
-            m_levels[m_levels.size() - kOpenLevels - 1].dir->Park();
+        WalkedFolder& folder = m_folders.emplace_back(WalkedFolder{parent, std::move(name), nullptr, device});
+        folder.handle = dir->KeepOpen([&folder] { return folder.Path(); });
+        m_levels.push_back(Level{std::move(dir), &folder, std::move(ownEntry)});
+        if (m_levels.size() > m_openLevels)
+            m_levels[m_levels.size() - m_openLevels - 1].dir->Park();
     }
 
     void Leave()
@@ -220,6 +245,7 @@ private:
     std::vector<ScanRoot> m_roots;                   // the folders given, as walked
     std::deque<WalkedFolder> m_folders;  // every folder walked; offered files point into it
     std::vector<Level> m_levels;         // the open folders, the deepest last
+    std::size_t m_openLevels = kOpenLevels;  // the deepest ones listed with their descriptors
     std::string m_path;                  // the deepest open folder's full path
     std::size_t m_shown = 0;             // how much of it starts the message the walk last set
     std::vector<OfferedFile> m_batch;    // offered files not yet handed to the matcher

@@ -32,10 +32,20 @@ public:
     // A group left with one file once another turned out to have changed during the scan.
     void RemoveDuplicateGroup() { m_groups.fetch_sub(1, std::memory_order_relaxed); }
     void AddFilesInDuplicateGroups(std::int64_t n) { m_files.fetch_add(n, std::memory_order_relaxed); }
+
+    // Folders the walk meant to enter and files the matcher meant to read that could not be
+    // opened or read through: their files are in no group, and the user is told how many.
+    std::int64_t UnreadableFolders() const { return m_unreadableFolders.load(std::memory_order_relaxed); }
+    std::int64_t UnreadableFiles() const { return m_unreadableFiles.load(std::memory_order_relaxed); }
+    void AddUnreadableFolder() { m_unreadableFolders.fetch_add(1, std::memory_order_relaxed); }
+    void AddUnreadableFile() { m_unreadableFiles.fetch_add(1, std::memory_order_relaxed); }
+
     void ResetCounters()
     {
         m_groups.store(0, std::memory_order_relaxed);
         m_files.store(0, std::memory_order_relaxed);
+        m_unreadableFolders.store(0, std::memory_order_relaxed);
+        m_unreadableFiles.store(0, std::memory_order_relaxed);
         SetMessage({});
     }
 
@@ -59,6 +69,8 @@ private:
     std::atomic<ScanState> m_state{ScanState::Idle};
     std::atomic<std::int64_t> m_groups{0};
     std::atomic<std::int64_t> m_files{0};
+    std::atomic<std::int64_t> m_unreadableFolders{0};
+    std::atomic<std::int64_t> m_unreadableFiles{0};
     mutable std::mutex m_messageMutex;
     std::string m_message;
 };

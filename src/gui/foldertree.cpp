@@ -189,7 +189,7 @@ bool DiskDirTree::ListSubFolders(const std::string& path, std::vector<TDirectory
 {
     // Each name with its key for the eye, decoded once rather than at every comparison.
     std::vector<std::pair<QString, std::string>> names;
-    if (auto dir = m_fs.OpenDirectory(nullptr, {}, path)) {
+    if (auto dir = m_fs.OpenDirectory(nullptr, {}, path).listing) {
         while (auto entry = dir->Next()) {
             if (entry->name == "." || entry->name == "..")
                 continue;

@@ -22,8 +22,7 @@ public:
     // Whether the walk is held at the gate now.
     bool Holding() const { return m_holding; }
 
-    std::unique_ptr<Directory> OpenDirectory(const Directory* parent, std::string_view name,
-                                             const std::string& path) override
+    OpenedFolder OpenDirectory(const Directory* parent, std::string_view name, const std::string& path) override
     {
         if (path.rfind(m_gated, 0) == 0 && path.size() <= m_gated.size() + 1) {
             m_holding = true;

@@ -374,6 +374,10 @@ void TFrm_Main::ScanEndedOnThread()
     m_rowCounts = m_liveRows.Finish(ResultRows);
     // The walk turned Running into Finished; a Stop left Stopped.
     ShowResultRows();
+    const QString unreadable =
+        QString::fromStdString(UnreadableLine(m_control.UnreadableFolders(), m_control.UnreadableFiles()));
+    Results->UnreadableLabel->setText(unreadable);
+    Report->UnreadableLabel->setText(ResultRows.empty() ? unreadable : QString());
     if (!ResultRows.empty()) {
         Results->DuplicatesListView->FitFirstColumn();
         ApplyPageState(PageStateAfter(WindowEvent::ScanEndedWithRows));
@@ -416,6 +420,7 @@ void TFrm_Main::ResetMainWindow()
     Criteria->ResetCriteria();
     Scanning->ScanMessage->clear();
     Results->ScanRoustLabel->clear();
+    Results->UnreadableLabel->clear();
     Results->cbSelectAllDel->setChecked(false);
     Report->Reset();
 }

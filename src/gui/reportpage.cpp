@@ -48,6 +48,10 @@ ReportPage::ReportPage(QWidget* parent) : QWidget(parent)
     DelStatus1->move(24, 24);
     DelStatus2->move(24, 44);
     DelStatus3->move(24, 64);
+
+    UnreadableLabel = new QLabel(this);
+    UnreadableLabel->setFont(PixelFont(QStringLiteral("Arial"), 11));
+    UnreadableLabel->setGeometry(35, 318, 650, 14);
 }
 
 void ReportPage::Reset()
@@ -59,6 +63,7 @@ void ReportPage::Reset()
     DelStatus2->setText(QStringLiteral("0 files have been deleted successfully"));
     DelStatus3->setText(QStringLiteral("Fail to delete 0 files"));
     SetFailedColour(false);
+    UnreadableLabel->clear();
 }
 
 void ReportPage::AddLine(const QString& file, const QString& status, const QString& explanation)

@@ -7,7 +7,8 @@ class QTableWidget;
 
 namespace twinsift {
 
-// Page 3 of DataNotebook: one line per file that a deletion handled, and three summary lines.
+// Page 3 of DataNotebook: one line per file that a deletion handled, and three summary lines;
+// after a scan that found no duplicates, what it could not read, under them.
 class ReportPage : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ public:
     QLabel* DelStatus1;
     QLabel* DelStatus2;
     QLabel* DelStatus3;
+    QLabel* UnreadableLabel;
 };
 
 }  // namespace twinsift

@@ -53,6 +53,10 @@ ResultsPage::ResultsPage(const ResultRowList& rows, QWidget* parent) : QWidget(p
     caution->setPalette(red);
     caution->move(76, 22);
     caution->adjustSize();
+    // Under the caution: files the scan could not read are in no group, whatever they hold.
+    UnreadableLabel = ArialLabel(this, QString(), false, 76, 37);
+    UnreadableLabel->setFixedWidth(620);
+    UnreadableLabel->setPalette(red);
 
     Model = new DuplicatesModel(rows, this);
     DuplicatesListView = new twinsift::DuplicatesListView(this);

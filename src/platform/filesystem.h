@@ -4,6 +4,7 @@
 #include "filetypes.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,8 +28,10 @@ public:
     // The next entry, or nothing at the end of the listing (or on a read error).
     virtual std::optional<DirEntry> Next() = 0;
     // Keeps the folder open for FileSystem::OpenFileIn after this listing is gone; nothing when
-    // the file system keeps no handles, or already keeps as many as it can afford.
-    virtual std::unique_ptr<FolderHandle> KeepOpen() { return nullptr; }
+    // the file system keeps no handles, or already keeps as many as it can afford. Should it have
+    // to let the folder go later, to make room for other opens, `path` gives the folder's full
+    // path, by which its files are opened then.
+    virtual std::unique_ptr<FolderHandle> KeepOpen(std::function<std::string()> /*path*/) { return nullptr; }
     // A deep walk parks the folders far above the one it lists: a parked listing lets its
     // descriptor go (the entries still to come are read first) and is resumed through `child`,
     // a folder opened in it, when the walk comes back. A folder opened in a parked listing that
@@ -76,18 +79,27 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
+    // A folder opened for listing, or why not.
+    struct OpenedFolder {
+        std::unique_ptr<Directory> listing;  // nothing when it could not be opened
+        // It could not be opened only for want of descriptors: the process, or the system,
+        // holds as many as it may. Opened again once some are let go, it may well open.
+        bool outOfDescriptors = false;
+    };
+
     // Opens a folder for listing. `parent` is the open folder that holds it and `name` its
     // entry there (so deep trees are reached relative to open handles); with no parent,
-    // `path` alone names the folder. `path` is always the folder's full path.
-    virtual std::unique_ptr<Directory> OpenDirectory(const Directory* parent, std::string_view name,
-                                                     const std::string& path) = 0;
+    // `path` alone names the folder. `path` is always the folder's full path. Kept folders
+    // (FolderHandle) may be let go to make room for it.
+    virtual OpenedFolder OpenDirectory(const Directory* parent, std::string_view name, const std::string& path) = 0;
 
     // Opens a file for reading by its full path, with no length limit; nothing when it cannot
-    // be opened or is not a regular file.
+    // be opened or is not a regular file. Kept folders may be let go to make room for it.
     virtual std::unique_ptr<FileReader> OpenFile(const std::string& path) = 0;
 
     // Opens the file `name` (zero-terminated) of a folder, through its handle when there is one
-    // (which must come from this file system), else by the full path `folderPath` + `name`. Same
+    // (which must come from this file system), else by the full path `folderPath` + `name`; a
+    // handle whose folder was let go gives that path itself when `folderPath` is empty. Same
     // results as OpenFile.
     virtual std::unique_ptr<FileReader> OpenFileIn(const FolderHandle* /*folder*/, const std::string& folderPath,
                                                    const char* name)

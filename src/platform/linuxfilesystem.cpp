@@ -1,5 +1,6 @@
 #include "linuxfilesystem.h"
 
+#include "keptfolders.h"
 #include "linuxtrash.h"
 #include "trashplaces.h"
 #include "uniquefd.h"
@@ -78,34 +79,13 @@ bool IsTrashName(const char* name)
     return std::string_view(name).starts_with(".Trash");
 }
 
-// A listed folder's descriptor, shared by its listing and the handle that keeps it open; each
-// handle counts against the file system's budget while it lives.
-class LinuxFolderHandle final : public FolderHandle {
-public:
-    LinuxFolderHandle(std::shared_ptr<const Fd> fd, std::shared_ptr<std::atomic<int>> kept)
-        : m_fd(std::move(fd)), m_kept(std::move(kept))
-    {
-    }
-    ~LinuxFolderHandle() override { m_kept->fetch_sub(1, std::memory_order_relaxed); }
-    LinuxFolderHandle(const LinuxFolderHandle&) = delete;
-    LinuxFolderHandle& operator=(const LinuxFolderHandle&) = delete;
-
-    int fd() const { return m_fd->get(); }
-
-private:
-    std::shared_ptr<const Fd> m_fd;
-    std::shared_ptr<std::atomic<int>> m_kept;
-};
-
 // Lists one folder. The names are read in one go with getdents64 into a compact buffer, so a
 // deep walk holds one descriptor and the names per level, not a libc stream buffer; each entry
 // costs one statx when it is handed out.
 class LinuxDirectory final : public Directory {
 public:
-    LinuxDirectory(Fd fd, const struct statx& self, TrashPlaces trash, std::shared_ptr<std::atomic<int>> kept,
-                   int keepLimit)
-        : m_fd(std::make_shared<const Fd>(std::move(fd))), m_self(self), m_trash(trash), m_kept(std::move(kept)),
-          m_keepLimit(keepLimit)
+    LinuxDirectory(Fd fd, const struct statx& self, TrashPlaces trash, std::shared_ptr<KeptFolders> kept)
+        : m_fd(std::make_shared<const Fd>(std::move(fd))), m_self(self), m_trash(trash), m_kept(std::move(kept))
     {
         ReadNames();
     }
@@ -116,20 +96,26 @@ public:
 
     void Park() override
     {
-        // A handle kept for the folder's files holds the descriptor anyway: nothing to save.
-        if (!m_fd || m_fd.use_count() > 1)
+        if (!m_fd)
             return;
         while (auto entry = Describe())
             m_ahead.push_back(std::move(*entry));
-        m_fd.reset();
+        // A handle kept for the folder's files may hold the descriptor on: then it is taken back
+        // on resuming, unless descriptors ran short and the handle let it go meanwhile.
+        m_parked = std::exchange(m_fd, nullptr);
     }
 
     void Resume(const Directory& child) override
     {
-        const auto* below = dynamic_cast<const LinuxDirectory*>(&child);
-        if (m_fd || !below || below->fd() < 0)
+        if (m_fd)
             return;
-        Fd up(::openat(below->fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if ((m_fd = m_parked.lock()))
+            return;
+        const auto* below = dynamic_cast<const LinuxDirectory*>(&child);
+        if (!below || below->fd() < 0)
+            return;
+        Fd up = m_kept->MakingRoom([&] { return Fd(::openat(below->fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); })
+                    .fd;
         struct statx sx {};
         // Only the very folder that was parked: one moved meanwhile is reached by its path.
         if (up && ::statx(up.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_INO, &sx) == 0 &&
@@ -137,15 +123,9 @@ public:
             m_fd = std::make_shared<const Fd>(std::move(up));
     }
 
-    std::unique_ptr<FolderHandle> KeepOpen() override
+    std::unique_ptr<FolderHandle> KeepOpen(std::function<std::string()> path) override
     {
-        if (!m_fd)
-            return nullptr;
-        if (m_kept->fetch_add(1, std::memory_order_relaxed) >= m_keepLimit) {
-            m_kept->fetch_sub(1, std::memory_order_relaxed);
-            return nullptr;
-        }
-        return std::make_unique<LinuxFolderHandle>(m_fd, m_kept);
+        return m_fd ? m_kept->Keep(m_fd, std::move(path)) : nullptr;
     }
 
     std::optional<DirEntry> Next() override
@@ -207,7 +187,7 @@ private:
         case S_IFDIR:
             e.attributes = Attr::Directory | hidden | (IsMountRoot(sx, DeviceOf(m_self)) ? Attr::ReparsePoint : 0);
             if (e.id == m_trash.homeTrash ||
-                (IsTrashName(name) && ((m_trash.trashTop && IsTrashTopName(name)) || IsTrashFolderAt(fd(), name))))
+                (IsTrashName(name) && ((m_trash.trashTop && IsTrashTopName(name)) || IsTrashShaped(name))))
                 e.attributes |= Attr::System;
             break;
         case S_IFLNK: {
@@ -226,13 +206,26 @@ private:
         return e;
     }
 
+    // Whether the folder `name` here is shaped like a trash. When that cannot be told for want of
+    // descriptors, even once the kept folders let theirs go, it counts as one: a trash walked
+    // would list copies that are no copies to keep.
+    bool IsTrashShaped(const char* name) const
+    {
+        for (;;) {
+            if (const std::optional<bool> trash = IsTrashFolderAt(fd(), name))
+                return *trash;
+            if (!m_kept->LetOldestGo())
+                return true;
+        }
+    }
+
     std::shared_ptr<const Fd> m_fd;  // none while parked
+    std::weak_ptr<const Fd> m_parked;  // while parked: the descriptor, as long as a kept handle holds it
     std::vector<DirEntry> m_ahead;   // entries read before parking, from m_nextAhead on still to come
     std::size_t m_nextAhead = 0;
     struct statx m_self;             // the listed folder: its identity, and its place for the trash's rules
     TrashPlaces m_trash;
-    std::shared_ptr<std::atomic<int>> m_kept;
-    int m_keepLimit;
+    std::shared_ptr<KeptFolders> m_kept;
     std::string m_names;  // the entries' names, each ended by a zero byte
     std::size_t m_next = 0;
 };
@@ -321,65 +314,75 @@ LinuxFileSystem::LinuxFileSystem(std::string homeTrash) : m_homeTrash(std::move(
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0)
-        m_keepLimit = static_cast<int>(std::min<rlim_t>(limit.rlim_cur / 2, 1 << 20));
+    // At most half of them kept, so the walk and the readers have room without letting any go.
+    const rlim_t keep = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? std::min<rlim_t>(limit.rlim_cur / 2, 1 << 20) : 0;
+    m_kept = std::make_shared<KeptFolders>(static_cast<std::size_t>(keep));
 }
 
-std::unique_ptr<Directory> LinuxFileSystem::OpenDirectory(const Directory* parent, std::string_view name,
-                                                          const std::string& path)
+FileSystem::OpenedFolder LinuxFileSystem::OpenDirectory(const Directory* parent, std::string_view name,
+                                                        const std::string& path)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    Fd fd;
+    KeptFolders::Opened opened;
     TrashPlaces trash;
     const auto* linuxParent = dynamic_cast<const LinuxDirectory*>(parent);
     const bool inParent = linuxParent && linuxParent->fd() >= 0;
     if (inParent) {
         const std::string component(name);
-        fd = Fd(::openat(linuxParent->fd(), component.c_str(), flags | O_NOFOLLOW));
+        opened = m_kept->MakingRoom(
+            [&] { return Fd(::openat(linuxParent->fd(), component.c_str(), flags | O_NOFOLLOW)); });
         trash.homeTrash = linuxParent->homeTrash();
     } else {
-        fd = OpenLongPath(path, flags);
+        opened = m_kept->MakingRoom([&] { return OpenLongPath(path, flags); });
         // Looked up for every walk: the home trash may have been made since the last one.
         struct statx home {};
         if (::statx(AT_FDCWD, m_homeTrash.c_str(), AT_NO_AUTOMOUNT, STATX_INO, &home) == 0)
             trash.homeTrash = FileId{DeviceOf(home), home.stx_ino};
     }
+    Fd& fd = opened.fd;
     if (!fd)
-        return nullptr;
+        return {nullptr, opened.outOfDescriptors};
     struct statx sx {};
     if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, kTrashPlaceMask, &sx) != 0)
-        return nullptr;
+        return {};
     struct statx above {};
     if (inParent)
         above = linuxParent->self();
     else if (::statx(fd.get(), "..", AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kTrashPlaceMask, &above) != 0)
         above = sx;  // nothing above can be seen: count the folder as a top
     trash.trashTop = IsTrashTop(above, sx);
-    return std::make_unique<LinuxDirectory>(std::move(fd), sx, trash, m_keptFolders, m_keepLimit);
+    return {std::make_unique<LinuxDirectory>(std::move(fd), sx, trash, m_kept)};
 }
 
 std::unique_ptr<FileReader> LinuxFileSystem::OpenFile(const std::string& path)
 {
-    return RegularFileReader(OpenLongPath(path, kReadFlags));
+    return RegularFileReader(m_kept->MakingRoom([&] { return OpenLongPath(path, kReadFlags); }).fd);
 }
 
 std::unique_ptr<FileReader> LinuxFileSystem::OpenFileIn(const FolderHandle* folder, const std::string& folderPath,
                                                         const char* name)
 {
-    if (const auto* handle = dynamic_cast<const LinuxFolderHandle*>(folder))
-        return RegularFileReader(Fd(::openat(handle->fd(), name, kReadFlags | O_CLOEXEC)));
-    return OpenFile(folderPath + name);
+    const auto* handle = dynamic_cast<const LinuxFolderHandle*>(folder);
+    if (!handle)
+        return OpenFile(folderPath + name);
+    // Until the file opens, fails for a reason of its own, or the folder itself is let go.
+    while (const std::shared_ptr<const Fd> kept = handle->Descriptor()) {
+        Fd fd(::openat(kept->get(), name, kReadFlags | O_CLOEXEC));
+        if (fd || !OutOfDescriptors(errno))
+            return RegularFileReader(std::move(fd));
+        m_kept->LetOldestGo();  // while this folder holds its descriptor, some folder is kept
+    }
+    return OpenFile((folderPath.empty() ? handle->Path() : folderPath) + name);
 }
 
 bool LinuxFileSystem::FolderExists(const std::string& path)
 {
-    Fd fd = OpenLongPath(path, O_PATH | O_DIRECTORY);
-    return static_cast<bool>(fd);
+    return static_cast<bool>(m_kept->MakingRoom([&] { return OpenLongPath(path, O_PATH | O_DIRECTORY); }).fd);
 }
 
 std::optional<FileSystem::Status> LinuxFileSystem::StatFile(const std::string& path)
 {
-    Fd fd = OpenLongPath(path, O_PATH | O_NOFOLLOW);
+    const Fd fd = m_kept->MakingRoom([&] { return OpenLongPath(path, O_PATH | O_NOFOLLOW); }).fd;
     if (!fd)
         return std::nullopt;
     struct statx sx {};

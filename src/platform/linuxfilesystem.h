@@ -2,11 +2,12 @@
 
 #include "filesystem.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
 
 namespace twinsift {
+
+class KeptFolders;
 
 // The file system of the running Linux machine.
 //
@@ -29,8 +30,7 @@ public:
     LinuxFileSystem();
     explicit LinuxFileSystem(std::string homeTrash);
 
-    std::unique_ptr<Directory> OpenDirectory(const Directory* parent, std::string_view name,
-                                             const std::string& path) override;
+    OpenedFolder OpenDirectory(const Directory* parent, std::string_view name, const std::string& path) override;
     std::unique_ptr<FileReader> OpenFile(const std::string& path) override;
     std::unique_ptr<FileReader> OpenFileIn(const FolderHandle* folder, const std::string& folderPath,
                                            const char* name) override;
@@ -40,10 +40,8 @@ public:
     std::string SystemFolder() override;
 
 private:
-    // Folders kept open for OpenFileIn: at most half the descriptors the process may hold, so
-    // the walk and the readers always have room.
-    std::shared_ptr<std::atomic<int>> m_keptFolders = std::make_shared<std::atomic<int>>(0);
-    int m_keepLimit = 0;
+    // Folders kept open for OpenFileIn (keptfolders.h), let go when an open wants their room.
+    std::shared_ptr<KeptFolders> m_kept;
     std::string m_homeTrash;
 };
 

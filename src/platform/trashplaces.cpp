@@ -28,11 +28,14 @@ Fd OpenFolderAt(int dirfd, const char* name)
     return Fd(::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// The two folders every trash holds.
-bool HoldsFilesAndInfo(int dirfd, const char* name)
+// The two folders every trash holds; nothing when the folder could not be opened for want of
+// descriptors.
+std::optional<bool> HoldsFilesAndInfo(int dirfd, const char* name)
 {
     const Fd trash = OpenFolderAt(dirfd, name);
-    return trash && IsFolderAt(trash.get(), "files") && IsFolderAt(trash.get(), "info");
+    if (!trash)
+        return OutOfDescriptors(errno) ? std::nullopt : std::optional(false);
+    return IsFolderAt(trash.get(), "files") && IsFolderAt(trash.get(), "info");
 }
 
 }  // namespace
@@ -57,27 +60,33 @@ bool IsTrashTopName(std::string_view name)
     return name == ".Trash" || name.starts_with(".Trash-");
 }
 
-bool IsTrashFolderAt(int dirfd, const char* name)
+std::optional<bool> IsTrashFolderAt(int dirfd, const char* name)
 {
     const std::string_view n(name);
     if (n.starts_with(".Trash-"))
-        return AllDigits(n.substr(7)) && HoldsFilesAndInfo(dirfd, name);
+        return AllDigits(n.substr(7)) ? HoldsFilesAndInfo(dirfd, name) : false;
     if (n != ".Trash")
         return false;
     const Fd shared = OpenFolderAt(dirfd, name);
     const int listed = shared ? ::dup(shared.get()) : -1;
+    const bool outOfDescriptors = listed < 0 && OutOfDescriptors(errno);
     DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (!dir) {
         if (listed >= 0)
             ::close(listed);
-        return false;
+        return outOfDescriptors ? std::nullopt : std::optional(false);
     }
-    bool found = false;
+    std::optional<bool> found = false;
     while (const dirent* d = ::readdir(dir)) {
-        if (AllDigits(d->d_name) && HoldsFilesAndInfo(shared.get(), d->d_name)) {
+        if (!AllDigits(d->d_name))
+            continue;
+        const std::optional<bool> holds = HoldsFilesAndInfo(shared.get(), d->d_name);
+        if (holds.value_or(false)) {
             found = true;
             break;
         }
+        if (!holds)
+            found = std::nullopt;  // unless another numbered folder tells
     }
     ::closedir(dir);
     return found;

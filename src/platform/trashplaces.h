@@ -43,7 +43,8 @@ bool IsTrashTopName(std::string_view name);
 
 // Whether the folder `name` in the open folder `dirfd` is a trash wherever it stands (the source
 // of a bind mount, a subvolume, a disk copied whole): ".Trash-<digits>" holding files/ and info/,
-// or ".Trash" holding a numbered folder that does. Links are never followed.
-bool IsTrashFolderAt(int dirfd, const char* name);
+// or ".Trash" holding a numbered folder that does. Links are never followed. Nothing when it
+// could not be told for want of descriptors.
+std::optional<bool> IsTrashFolderAt(int dirfd, const char* name);
 
 }  // namespace twinsift

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace twinsift {
@@ -37,5 +38,12 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Whether an open failed only because the process, or the whole system, holds as many
+// descriptors as it may: then it may well succeed once some are let go.
+inline bool OutOfDescriptors(int error)
+{
+    return error == EMFILE || error == ENFILE;
+}
 
 }  // namespace twinsift

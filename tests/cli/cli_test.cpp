@@ -5,10 +5,12 @@
 #include "tempdir.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <utime.h>
 
@@ -61,12 +63,16 @@ TEST(CliOutput, JsonStringsEscapeAndKeepBytesThatAreNotUtf8)
 struct CliRun {
     int status = -1;
     std::string out;
+    std::string errors;  // standard error
 };
 
-CliRun RunCli(const std::string& args)
+// `launcher` goes before the program on the command line.
+CliRun RunCli(const std::string& args, const std::string& launcher = {})
 {
     CliRun r;
-    const std::string command = std::string(TWINSIFT_CLI_PATH) + " " + args + " 2>/dev/null";
+    const testing::TempDir scratch;
+    const std::string errors = scratch.Path("errors");
+    const std::string command = launcher + std::string(TWINSIFT_CLI_PATH) + " " + args + " 2>" + errors;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return r;
@@ -76,6 +82,7 @@ CliRun RunCli(const std::string& args)
         r.out.append(buffer, n);
     const int raw = ::pclose(pipe);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.errors = testing::ReadFile(errors);
     return r;
 }
 
@@ -149,6 +156,31 @@ TEST(CliProgram, OrdersTheFilesInsideEachGroup)
     EXPECT_NE(json.out.find("\"summary\": \"1 duplicate groups found where 3 files are contained within.\"}"),
               std::string::npos);
     EXPECT_EQ(RunCli("--sort name " + folders).status, 2);
+}
+
+// What could not be read is said in one line on standard error, once the groups are out; a scan that
+// read everything says nothing there.
+TEST(CliProgram, SaysOnStandardErrorWhatCouldNotBeRead)
+{
+    testing::TempDir dir;
+    const std::string a = dir.Write("a.dat", "same"), b = dir.Write("b.dat", "same");
+    dir.Write("closed/c.dat", "same");
+    dir.Write("locked.dat", "same");  // of the others' size: it must be read
+    EXPECT_EQ(RunCli(dir.Path()).errors, "");
+
+    dir.Chmod("closed", 0);
+    dir.Chmod("locked.dat", 0);
+    // Root reads past permissions: it gives up the capabilities that let it, as a user has none.
+    std::string launcher;
+    if (::geteuid() == 0) {
+        if (std::system("setpriv --version >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "root reads every file, and setpriv is not here to make it give that up";
+        launcher = "setpriv --bounding-set=-dac_override,-dac_read_search ";
+    }
+    const CliRun run = RunCli(dir.Path(), launcher);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out == a + "\n" + b + "\n" || run.out == b + "\n" + a + "\n") << run.out;
+    EXPECT_EQ(run.errors, "twinsift-cli: 1 folder and 1 file could not be read\n");
 }
 
 TEST(CliProgram, ExitsWithTwoAndDoesNothingOnWrongArguments)

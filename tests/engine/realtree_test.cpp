@@ -7,8 +7,10 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,7 +20,10 @@
 #include <cstdio>
 #include <thread>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 
 namespace twinsift {
 namespace {
@@ -26,6 +31,7 @@ namespace {
 using testing::PathGroups;
 using testing::PathsOf;
 using testing::RunScan;
+using testing::ScanOutcome;
 
 std::vector<std::string> Sorted(std::vector<std::string> v)
 {
@@ -187,7 +193,7 @@ TEST(RealTree, AMountedDriveIsLeftByItsParentsWalkAndWalkedInItsOwnTurn)
     testing::WriteFile(inner, "mounted twins");
 
     LinuxFileSystem fs;
-    auto listing = fs.OpenDirectory(nullptr, {}, dir.Path() + "/");
+    auto listing = fs.OpenDirectory(nullptr, {}, dir.Path() + "/").listing;
     ASSERT_TRUE(listing);
     std::uint32_t mntWord = 0;
     while (auto entry = listing->Next())
@@ -199,54 +205,66 @@ TEST(RealTree, AMountedDriveIsLeftByItsParentsWalkAndWalkedInItsOwnTurn)
     EXPECT_EQ(PathsOf(RunScan(fs, {}, {dir.Path(), mnt}).groups), (PathGroups{{outer, inner}}));
 }
 
-// A chain of `depth` folders "d" below `top`, made and removed through open handles (its full
-// path is far past what one system call takes) and one level at a time, so that neither the
-// stack nor the descriptors grow with its depth. The files written at the bottom go with it.
+// A chain of `depth` folders named `name` below `top`, made and removed through open handles
+// (its full path is far past what one system call takes) and one level at a time, so that neither
+// the stack nor the descriptors grow with its depth. The files written along the way go with it.
 class FolderChain {
 public:
-    FolderChain(const std::string& top, int depth) : m_bottom(::open(top.c_str(), O_RDONLY | O_DIRECTORY))
+    FolderChain(const std::string& top, int depth, std::string name = "d")
+        : m_name(std::move(name)), m_bottom(::open(top.c_str(), O_RDONLY | O_DIRECTORY))
     {
-        for (; m_bottom >= 0 && m_depth < depth && ::mkdirat(m_bottom, "d", 0700) == 0; ++m_depth) {
-            const int next = ::openat(m_bottom, "d", O_RDONLY | O_DIRECTORY);
-            if (next < 0)
-                break;  // the empty "d" goes with the test's folder
-            ::close(m_bottom);
-            m_bottom = next;
-        }
-        m_made = m_depth == depth;
+        m_made = Deepen(depth);
     }
 
     ~FolderChain()
     {
-        for (const std::string& name : m_files)
-            ::unlinkat(m_bottom, name.c_str(), 0);
         for (int fd = m_bottom; fd >= 0; m_depth--) {
+            for (; !m_files.empty() && m_files.back().first == m_depth; m_files.pop_back())
+                ::unlinkat(fd, m_files.back().second.c_str(), 0);
             const int up = m_depth > 0 ? ::openat(fd, "..", O_RDONLY | O_DIRECTORY) : -1;
             ::close(fd);
             fd = up;
             if (fd >= 0)
-                ::unlinkat(fd, "d", AT_REMOVEDIR);
+                ::unlinkat(fd, m_name.c_str(), AT_REMOVEDIR);
         }
     }
     FolderChain(const FolderChain&) = delete;
     FolderChain& operator=(const FolderChain&) = delete;
 
     bool Made() const { return m_made; }
+    int Depth() const { return m_depth; }
+
+    // Adds `levels` folders below the bottom; false when one could not be made (the empty one
+    // left goes with the test's folder).
+    bool Deepen(int levels)
+    {
+        for (const int to = m_depth + levels; m_bottom >= 0 && m_depth < to; ++m_depth) {
+            if (::mkdirat(m_bottom, m_name.c_str(), 0700) != 0)
+                return false;
+            const int next = ::openat(m_bottom, m_name.c_str(), O_RDONLY | O_DIRECTORY);
+            if (next < 0)
+                return false;
+            ::close(m_bottom);
+            m_bottom = next;
+        }
+        return m_bottom >= 0;
+    }
 
     void WriteAtBottom(const std::string& name, const std::string& content)
     {
         const int file = ::openat(m_bottom, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(file, 0);
-        m_files.push_back(name);
+        m_files.emplace_back(m_depth, name);
         EXPECT_EQ(::write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
         ::close(file);
     }
 
 private:
+    std::string m_name;
     int m_bottom;
     int m_depth = 0;
     bool m_made = false;
-    std::vector<std::string> m_files;
+    std::vector<std::pair<int, std::string>> m_files;  // by depth, the deepest last
 };
 
 // Deeper than the descriptors a process may hold and than any stack a recursive walk would have.
@@ -297,6 +315,134 @@ TEST(RealTree, TheTrashIsNeverScanned)
     const auto groups = PathsOf(RunScan(fs, {}, {dir.Path("home")}).groups);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(Sorted(groups[0]), (std::vector<std::string>{dir.Path("home/a.txt"), dir.Path("home/b.txt")}));
+}
+
+// A scan's outcome as text: its groups, one path a line and a blank line after each group, then
+// what could not be read. What two scans are compared by.
+std::string OutcomeText(const ScanOutcome& outcome)
+{
+    std::string text;
+    for (const auto& group : PathsOf(outcome.groups)) {
+        for (const std::string& path : group)
+            text += path + "\n";
+        text += "\n";
+    }
+    return text + "unreadable: " + std::to_string(outcome.unreadableFolders) + " folders, " +
+           std::to_string(outcome.unreadableFiles) + " files\n";
+}
+
+// The groups of OutcomeText counted by their number of files, as "3000 of 2", and the rest as it
+// is: for a failure to say what went wrong without printing every path.
+std::string GroupCounts(const std::string& text)
+{
+    std::map<int, int> groupsBySize;
+    int files = 0;
+    std::size_t rest = 0;  // where the lines no blank line closed start
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        if (end > start) {
+            ++files;
+            continue;
+        }
+        ++groupsBySize[files];
+        files = 0;
+        rest = end + 1;
+    }
+    std::string counts;
+    for (const auto& [size, groups] : groupsBySize)
+        counts += std::to_string(groups) + " of " + std::to_string(size) + ", ";
+    return counts + text.substr(rest);
+}
+
+// Runs `scan` in a child process that may hold no more than `limit` descriptors, `taken` of them
+// held all along as the rest of a program holds its own (the window's toolkit does), and gives
+// back the text it returned. The hard limit goes down too, so that nothing in the child can
+// raise the limit again.
+std::string InChildWithDescriptorLimit(rlim_t limit, int taken, const std::function<std::string()>& scan)
+{
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const struct rlimit low {limit, limit};
+        std::string text = "the limit could not be set";
+        if (::setrlimit(RLIMIT_NOFILE, &low) == 0) {
+            for (int i = 0; i < taken; ++i)
+                ::dup(channel[1]);
+            text = scan();
+        }
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(channel[1], text.data() + done, text.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        text += "(the scan's process failed)";
+    return text;
+}
+
+// Descriptors running short decide no group and leave nothing unread: a folder or a file that
+// could not be opened for want of one is opened again once some are let go. The same scan with and without a limit of
+// 64 descriptors, 28 of them taken, far fewer than the folders the walk goes through.
+// `groupSizes`: the files of each group, from the smallest group up.
+void ExpectTheSameGroupsWithFewDescriptors(const std::string& folder, const std::vector<std::size_t>& groupSizes)
+{
+    LinuxFileSystem fs;
+    const ScanOutcome unlimited = RunScan(fs, {}, {folder});
+    std::vector<std::size_t> sizes;
+    for (const auto& group : PathsOf(unlimited.groups))
+        sizes.push_back(group.size());
+    std::sort(sizes.begin(), sizes.end());
+    ASSERT_EQ(sizes, groupSizes);
+    const std::string limited = InChildWithDescriptorLimit(64, 28, [&] {
+        LinuxFileSystem few;
+        return OutcomeText(RunScan(few, {}, {folder}));
+    });
+    EXPECT_TRUE(limited == OutcomeText(unlimited))
+        << "with few descriptors: " << GroupCounts(limited) << "instead of " << GroupCounts(OutcomeText(unlimited));
+}
+
+TEST(RealTree, FewDescriptorsChangeNoGroupOfADeepChainOfLongNames)
+{
+    testing::TempDir dir;
+    const std::string top = dir.MakeDir("top");
+    FolderChain chain(top, 0, std::string(200, 'n'));
+    for (int level = 0;; ++level) {
+        if (level % 20 == 0)
+            chain.WriteAtBottom("a.dat", "at every twentieth level");
+        if (level % 100 == 0)
+            chain.WriteAtBottom("b.dat", "at every hundredth level");
+        if (level % 70 == 0)
+            chain.WriteAtBottom("c.dat", "at every seventieth level");
+        if (level == 700)
+            break;
+        ASSERT_TRUE(chain.Deepen(1)) << std::strerror(errno);
+    }
+    ExpectTheSameGroupsWithFewDescriptors(top, {8, 11, 36});
+}
+
+TEST(RealTree, FewDescriptorsChangeNoGroupOfThousandsOfSiblingFolders)
+{
+    testing::TempDir dir;
+    constexpr int kFolders = 6000;
+    for (int i = 0; i < kFolders; ++i) {
+        char name[32], content[32];
+        std::snprintf(name, sizeof name, "f%04d/copy.dat", i);
+        std::snprintf(content, sizeof content, "copy %04d", i % (kFolders / 2));  // one size for all
+        dir.Write(name, content);
+    }
+    ExpectTheSameGroupsWithFewDescriptors(dir.Path(), std::vector<std::size_t>(kFolders / 2, 2));
 }
 
 }  // namespace

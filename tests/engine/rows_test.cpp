@@ -340,6 +340,21 @@ TEST(BuildResultRowsTest, NoDuplicatesGiveNoRows)
     EXPECT_EQ(build.summary, "0 duplicate groups found where 0 files are contained within.");
 }
 
+// The window and twinsift-cli both say it so; nothing at all when everything was read.
+TEST(UnreadableLineTest, CountsEachKindInPlainWords)
+{
+    const struct {
+        std::int64_t folders, files;
+        const char* line;
+    } cases[] = {{0, 0, ""},
+                 {1, 0, "1 folder could not be read"},
+                 {0, 12, "12 files could not be read"},
+                 {3, 12, "3 folders and 12 files could not be read"},
+                 {1, 1, "1 folder and 1 file could not be read"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(UnreadableLine(c.folders, c.files), c.line) << c.folders << " " << c.files;
+}
+
 TEST(ColumnClickTest, KeyAndDirectionFollowTheClicks)
 {
     struct Case {

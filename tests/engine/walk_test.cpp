@@ -131,6 +131,29 @@ TEST(Walk, FolderTickedTwiceOrNestedIsWalkedOnce)
     }
 }
 
+// What could not be read is counted, so that the user is told: a folder listed but gone by the
+// time the walk opens it, a folder given that is not there, files that cannot be opened or read
+// through. What the walk passes over by its rules (a link, the system folder) is no failure.
+TEST(Walk, CountsWhatCouldNotBeRead)
+{
+    FakeFileSystem fs;
+    fs.systemFolder = "/r/system";
+    fs.File("/r/a.txt", "same");
+    fs.File("/r/b.txt", "same");
+    fs.File("/r/gone/c.txt", "same");
+    fs.At("/r/gone").unreadable = true;
+    fs.File("/r/locked.txt", "same").unreadable = true;
+    fs.File("/r/whole.dat", std::string(300000, 'x'));
+    fs.File("/r/broken.dat", std::string(300000, 'x')).failReadAfter = 1000;
+    fs.File("/r/link/d.txt", "same");
+    fs.At("/r/link").attributes = Attr::Directory | Attr::ReparsePoint;
+    fs.File("/r/system/e.txt", "same");
+    const auto out = RunScan(fs, {}, {"/r", "/missing"});
+    EXPECT_EQ(PathsOf(out.groups), (PathGroups{{"/r/a.txt", "/r/b.txt"}}));
+    EXPECT_EQ(out.unreadableFolders, 2);
+    EXPECT_EQ(out.unreadableFiles, 2);
+}
+
 TEST(Walk, MissingFolderContributesNothing)
 {
     FakeFileSystem fs;

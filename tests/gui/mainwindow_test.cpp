@@ -66,8 +66,7 @@ public:
     std::atomic<bool> released{false};
     std::atomic<int> readsUnderWay{0};
 
-    std::unique_ptr<Directory> OpenDirectory(const Directory* parent, std::string_view name,
-                                             const std::string& path) override
+    OpenedFolder OpenDirectory(const Directory* parent, std::string_view name, const std::string& path) override
     {
         return m_inner.OpenDirectory(parent, name, path);
     }
@@ -316,6 +315,53 @@ private slots:
         QCOMPARE(w.CurrentPageState(), (PageState{Page::Criteria, ScanNowBit}));
         QCOMPARE(FirstDrive(w)->StateIndex(), 1);
         QCOMPARE(w.Control().State(), ScanState::Idle);
+    }
+
+    // A folder gone between the walk's listing and its opening is said on the page the scan ends
+    // on, the summary left as it is: on Results when there are duplicates, else on Report. A
+    // scan that read everything says nothing.
+    void whatCouldNotBeReadIsSaidWhereTheScanEnds()
+    {
+        FakePlatform& p = *m_platform;
+        TFrm_Main& w = *m_window;
+        const auto scan = [&](bool removeHeld) {
+            p.root.Write("drive/held/three.txt", "same content");
+            p.gated.Close();
+            QSignalSpy ended(&w, &TFrm_Main::ScanEnded);
+            Tick(w.Criteria->tvDiskDir, FirstDrive(w));
+            QTest::mouseClick(w.ScanNowButton, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(p.gated.Holding(), 10000);
+            if (removeHeld)
+                std::filesystem::remove_all(p.root.Path("drive/held"));
+            p.gated.Release();
+            QVERIFY(ended.wait(10000));
+        };
+        const QString oneFolder = QStringLiteral("1 folder could not be read");
+        p.root.Write("drive/a/one.txt", "same content");
+        p.root.Write("drive/b/two.txt", "same content");
+        scan(true);
+        QCOMPARE(w.CurrentPageState(), (PageState{Page::Results, BackBit | DeleteBit}));
+        QCOMPARE(w.Results->ScanRoustLabel->text(),
+                 QStringLiteral("1 duplicate groups found where 2 files are contained within."));
+        QCOMPARE(w.Results->UnreadableLabel->text(), oneFolder);
+        QVERIFY(w.Results->UnreadableLabel->isVisible());
+        QTest::mouseClick(w.BackButton, Qt::LeftButton);
+
+        std::filesystem::remove(p.root.Path("drive/b/two.txt"));
+        scan(true);
+        QCOMPARE(w.CurrentPageState(), (PageState{Page::Report, FinishBit}));
+        QCOMPARE(w.Report->UnreadableLabel->text(), oneFolder);
+        QVERIFY(w.Report->UnreadableLabel->isVisible());
+        QCOMPARE(w.Report->DelStatus1->text(), QStringLiteral("0 files have been scanned. 0 files were selected for deletion."));
+        QTest::mouseClick(w.FinishButton, Qt::LeftButton);
+
+        p.root.Write("drive/b/two.txt", "same content");
+        scan(false);
+        QCOMPARE(w.CurrentPageState(), (PageState{Page::Results, BackBit | DeleteBit}));
+        QCOMPARE(w.Results->ScanRoustLabel->text(),
+                 QStringLiteral("1 duplicate groups found where 3 files are contained within."));
+        QVERIFY(w.Results->UnreadableLabel->text().isEmpty());
+        QVERIFY(w.Report->UnreadableLabel->text().isEmpty());
     }
 
     void onlyTheRootTickedWithoutDrivesEndsOnReport()

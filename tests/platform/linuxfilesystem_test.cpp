@@ -2,11 +2,14 @@
 
 #include "tempdir.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -18,7 +21,7 @@ namespace {
 std::map<std::string, DirEntry> List(LinuxFileSystem& fs, const std::string& path)
 {
     std::map<std::string, DirEntry> entries;
-    auto dir = fs.OpenDirectory(nullptr, {}, path);
+    auto dir = fs.OpenDirectory(nullptr, {}, path).listing;
     if (!dir)
         return entries;
     while (auto e = dir->Next())
@@ -95,10 +98,10 @@ TEST(LinuxFileSystem, ChildFoldersOpenRelativeToTheirParentAndNeverThroughALink)
     dir.Write("real/x.txt", "x");
     dir.Symlink(dir.Path("real"), "link");
     LinuxFileSystem fs;
-    auto parent = fs.OpenDirectory(nullptr, {}, dir.Path() + "/");
+    auto parent = fs.OpenDirectory(nullptr, {}, dir.Path() + "/").listing;
     ASSERT_TRUE(parent);
-    EXPECT_TRUE(fs.OpenDirectory(parent.get(), "real", dir.Path("real/")));
-    EXPECT_FALSE(fs.OpenDirectory(parent.get(), "link", dir.Path("link/")));
+    EXPECT_TRUE(fs.OpenDirectory(parent.get(), "real", dir.Path("real/")).listing);
+    EXPECT_FALSE(fs.OpenDirectory(parent.get(), "link", dir.Path("link/")).listing);
 }
 
 TEST(LinuxFileSystem, AKeptFolderOpensItsFilesByNameWithinABudget)
@@ -110,9 +113,9 @@ TEST(LinuxFileSystem, AKeptFolderOpensItsFilesByNameWithinABudget)
     LinuxFileSystem fs;
     std::unique_ptr<FolderHandle> kept;
     {
-        auto listing = fs.OpenDirectory(nullptr, {}, dir.Path("a/"));
+        auto listing = fs.OpenDirectory(nullptr, {}, dir.Path("a/")).listing;
         ASSERT_TRUE(listing);
-        kept = listing->KeepOpen();
+        kept = listing->KeepOpen([&] { return dir.Path("a/"); });
     }
     ASSERT_TRUE(kept);
     // The handle outlives its listing and still finds the file after the folder is renamed.
@@ -127,16 +130,76 @@ TEST(LinuxFileSystem, AKeptFolderOpensItsFilesByNameWithinABudget)
     EXPECT_TRUE(fs.OpenFileIn(nullptr, dir.Path("moved/"), "b.txt"));
 
     // Handles are limited (they hold descriptors); one given back makes room for another.
-    auto listing = fs.OpenDirectory(nullptr, {}, dir.Path("moved/"));
+    auto listing = fs.OpenDirectory(nullptr, {}, dir.Path("moved/")).listing;
     std::vector<std::unique_ptr<FolderHandle>> handles;
-    while (auto h = listing->KeepOpen()) {
+    const auto moved = [&] { return dir.Path("moved/"); };
+    while (auto h = listing->KeepOpen(moved)) {
         handles.push_back(std::move(h));
         ASSERT_LT(handles.size(), 10'000'000u);
     }
     EXPECT_GT(handles.size(), 100u);
-    EXPECT_FALSE(listing->KeepOpen());
+    EXPECT_FALSE(listing->KeepOpen(moved));
     handles.pop_back();
-    EXPECT_TRUE(listing->KeepOpen());
+    EXPECT_TRUE(listing->KeepOpen(moved));
+}
+
+// Takes every descriptor the process may still open, under a soft limit lowered for the while,
+// and gives them back when it goes.
+class AllDescriptorsTaken {
+public:
+    AllDescriptorsTaken()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        struct rlimit low = m_saved;
+        low.rlim_cur = std::min<rlim_t>(low.rlim_cur, 256);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = ::open("/", O_PATH | O_CLOEXEC)) >= 0;)
+            m_taken.push_back(fd);
+    }
+    ~AllDescriptorsTaken()
+    {
+        for (const int fd : m_taken)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    AllDescriptorsTaken(const AllDescriptorsTaken&) = delete;
+    AllDescriptorsTaken& operator=(const AllDescriptorsTaken&) = delete;
+
+private:
+    struct rlimit m_saved {};
+    std::vector<int> m_taken;
+};
+
+// With no descriptor left, an open lets the oldest kept folder go and is tried again; the folder
+// let go opens its files by the path its handle was given. With nothing left to let go, a folder
+// that cannot be opened says it was only for want of descriptors, so that the walk can make room.
+TEST(LinuxFileSystem, AnOpenShortOfDescriptorsLetsKeptFoldersGo)
+{
+    testing::TempDir dir;
+    dir.Write("a/b.txt", "in a");
+    dir.Write("c.txt", "c");
+    LinuxFileSystem fs;
+    std::unique_ptr<FolderHandle> kept;
+    {
+        auto listing = fs.OpenDirectory(nullptr, {}, dir.Path("a/")).listing;
+        ASSERT_TRUE(listing);
+        kept = listing->KeepOpen([&] { return dir.Path("a/"); });
+    }
+    ASSERT_TRUE(kept);
+    const AllDescriptorsTaken taken;
+    EXPECT_TRUE(fs.OpenFile(dir.Path("c.txt")));
+    auto reader = fs.OpenFileIn(kept.get(), "", "b.txt");
+    ASSERT_TRUE(reader);
+    std::byte buffer[8];
+    EXPECT_EQ(reader->ReadAt(buffer, 0), 4);
+
+    const auto opened = fs.OpenDirectory(nullptr, {}, dir.Path("a/"));
+    EXPECT_FALSE(opened.listing);
+    EXPECT_TRUE(opened.outOfDescriptors);
+    EXPECT_FALSE(fs.OpenFileIn(kept.get(), "", "b.txt"));
+    reader.reset();
+    EXPECT_FALSE(fs.OpenDirectory(nullptr, {}, dir.Path("none/")).outOfDescriptors);
+    EXPECT_TRUE(fs.OpenDirectory(nullptr, {}, dir.Path("a/")).listing);
 }
 
 // A copy already in the trash is no copy to keep: trash folders carry the system bit, so the

@@ -104,15 +104,14 @@ public:
     std::map<std::string, int> fileOpens;
     std::map<std::string, std::uint64_t> bytesRead;
 
-    std::unique_ptr<Directory> OpenDirectory(const Directory* parent, std::string_view name,
-                                             const std::string& path) override
+    OpenedFolder OpenDirectory(const Directory* parent, std::string_view name, const std::string& path) override
     {
         if (parent && path != static_cast<const FakeDirectory*>(parent)->path + std::string(name) + "/")
             throw std::logic_error("a child folder's path must be its parent's path and its name: " + path);
         openedFolders.push_back(path);
         auto node = FindOrNull(path);
         if (!node || !node->isFolder || node->unreadable)
-            return nullptr;
+            return {};
         auto dir = std::make_unique<FakeDirectory>();
         dir->path = path;
         if (listDotEntries) {
@@ -136,7 +135,7 @@ public:
             e.links = child->links;
             dir->entries.push_back(e);
         }
-        return dir;
+        return {std::move(dir)};
     }
 
     std::unique_ptr<FileReader> OpenFile(const std::string& path) override

@@ -45,7 +45,7 @@ private:
     // Only folders walked count as met; a file is met when listed.
     void Walk(const std::string& p, const FileId* id)
     {
-        auto dir = m_fs.OpenDirectory(nullptr, {}, p);
+        auto dir = m_fs.OpenDirectory(nullptr, {}, p).listing;
         if (!dir)
             return;
         if (id)

@@ -17,6 +17,8 @@ struct ScanOutcome {
     ScanGroupList groups;
     std::int64_t duplicateGroups = 0;  // the counters as the window would last have read them
     std::int64_t filesInDuplicateGroups = 0;
+    std::int64_t unreadableFolders = 0;
+    std::int64_t unreadableFiles = 0;
     std::string lastMessage;
 };
 
@@ -34,6 +36,8 @@ inline ScanOutcome RunScan(FileSystem& fs, const ScanCriteria& criteria, const s
     out.groups = scanner.Finish();
     out.duplicateGroups = control.DuplicateGroups();
     out.filesInDuplicateGroups = control.FilesInDuplicateGroups();
+    out.unreadableFolders = control.UnreadableFolders();
+    out.unreadableFiles = control.UnreadableFiles();
     out.lastMessage = control.Message();
     return out;
 }
