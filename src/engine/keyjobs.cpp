@@ -14,6 +14,7 @@ constexpr std::size_t kMaxJobsAtOnce = 64;  // key jobs a worker takes in one go
 constexpr unsigned kDiskReaders = 8;
 constexpr std::size_t kWholeBlock = 256 * 1024;  // read and hashed at a time for a whole key
 constexpr std::size_t kResidentBudget = 8 << 20;  // group firsts' contents kept for proofs
+constexpr auto kShortOfDescriptorsPause = std::chrono::milliseconds(2);
 
 // The head and tail keys of files larger than the head only tell candidates apart: equality is
 // then proven on the whole contents. A fast 128-bit hash does for them.
@@ -44,6 +45,10 @@ KeyJobs::~KeyJobs()
 
 void KeyJobs::Start()
 {
+    // The readers' share of descriptors: half for files held open between a worker and a disk
+    // reader, half for the proofs' files.
+    m_proofTokensAll = std::max<std::size_t>(2, m_fs.ReadersAtOnce() / 2);
+    m_proofTokens = m_proofTokensAll;
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     m_workerCount = cores + 1;
     for (unsigned i = 0; i < m_workerCount; ++i)
@@ -63,6 +68,7 @@ void KeyJobs::Stop()
     }
     m_jobReady.notify_all();
     m_diskReady.notify_all();
+    m_tokensFree.notify_all();
     // A thread waiting for the disk is left to it: its file is left undecided, as one not
     // reached yet would be.
     m_threads.EndWithoutWaitingForReads();
@@ -100,10 +106,30 @@ void KeyJobs::WaitForResults(std::unique_lock<std::mutex>& lock, std::chrono::mi
     m_results.wait_for(lock, limit);
 }
 
+// A file handed on to the disk readers stays open, so it is not looked up twice, while the
+// files held so add up to less than half the readers' share of descriptors; beyond that the disk
+// reader opens it again.
+std::unique_ptr<FileReader> KeyJobs::Held(std::unique_ptr<FileReader> reader)
+{
+    if (!reader)
+        return reader;
+    if (m_heldReaders >= m_proofTokensAll)
+        return nullptr;
+    ++m_heldReaders;
+    return reader;
+}
+
+void KeyJobs::ReleaseHeld()
+{
+    std::lock_guard lock(m_mutex);
+    --m_heldReaders;
+}
+
 void KeyJobs::DropQueues()
 {
     decltype(m_jobs)().swap(m_jobs);
     decltype(m_diskJobs)().swap(m_diskJobs);
+    m_heldReaders = 0;
     decltype(m_resident)().swap(m_resident);
     m_residentBytes = 0;
 }
@@ -137,12 +163,22 @@ void KeyJobs::WorkerLoop()
             } while (jobs.size() < share && !m_jobs.empty());
         }
         outcomes.clear();
+        bool ranShort = false;
+        // A file whose bytes must come from the disk goes on to the disk readers still open, but
+        // a batch keeps only a few of them open: a cold batch would hold a descriptor per file.
+        std::size_t keptOpen = 0;
+        const std::size_t keepOpen = std::max<std::size_t>(1, m_proofTokensAll / m_workerCount);
         for (const KeyJob& job : jobs) {
             Outcome& o = outcomes.emplace_back();
             ReadKeys(job, buffers, o.result, o.reader, false);
-            if (o.result.outcome != HashOutcome::NotCached && o.result.alsoOutcome != HashOutcome::NotCached)
+            const bool toDisk =
+                o.result.outcome == HashOutcome::NotCached || o.result.alsoOutcome == HashOutcome::NotCached;
+            if (!toDisk || ++keptOpen > keepOpen)
                 o.reader.reset();
+            ranShort = ranShort || o.result.outcome == HashOutcome::Retry;
         }
+        if (ranShort)  // descriptors are held elsewhere for a moment: try again after it
+            std::this_thread::sleep_for(kShortOfDescriptorsPause);
         std::lock_guard lock(m_mutex);
         for (std::size_t i = 0; i < jobs.size(); ++i)
             Report(jobs[i], outcomes[i].result, outcomes[i].reader);
@@ -167,15 +203,38 @@ void KeyJobs::DiskReaderLoop()
         }
         MatchFile& file = *job.keys.file;
         if (!job.candidates.empty()) {
-            const ProofResult proof = ProveEqual(m_fs, file, job.candidates, job.companions, arena, stopped);
+            // The descriptors a proof opens are taken together, so that proofs never wait for
+            // each other half open.
+            const std::size_t wanted = std::min(m_proofTokensAll, 1 + job.candidates.size() + job.companions.size());
+            {
+                std::unique_lock lock(m_mutex);
+                m_tokensFree.wait(lock, [&] { return m_shutdown || m_proofTokens >= wanted; });
+                if (m_shutdown)
+                    return;
+                m_proofTokens -= wanted;
+            }
+            const ProofResult proof =
+                ProveEqual(m_fs, file, job.candidates, job.companions, arena, stopped, wanted);
+            if (proof.ranShort)  // descriptors are held elsewhere for a moment: try again after it
+                std::this_thread::sleep_for(kShortOfDescriptorsPause);
             std::lock_guard lock(m_mutex);
-            if (!proof.cut)  // when cut, the file stays undecided
+            m_proofTokens += wanted;
+            m_tokensFree.notify_all();
+            if (proof.ranShort) {
+                m_diskJobs.push_back(std::move(job));
+                m_diskReady.notify_one();
+            } else if (!proof.cut) {  // when cut, the file stays undecided
                 m_decisions.ProofDone(file, proof);
+            }
             Reported();
         } else {
+            if (job.reader)
+                ReleaseHeld();
             KeyResult result;
             ReadKeys(job.keys, buffers, result, job.reader, true);
             job.reader.reset();
+            if (result.outcome == HashOutcome::Retry)
+                std::this_thread::sleep_for(kShortOfDescriptorsPause);
             std::lock_guard lock(m_mutex);
             Report(job.keys, result, job.reader);
             Reported();
@@ -189,10 +248,11 @@ void KeyJobs::ReadKeys(const KeyJob& job, Buffers& buffers, KeyResult& r, std::u
     const MatchFile& f = *job.file;
     if (Abandoned())
         return;
+    bool ranShort = false;
     if (!reader)
-        reader = OpenOffered(m_fs, f);
+        reader = OpenOffered(m_fs, f, &ranShort);
     if (!reader) {
-        r.outcome = HashOutcome::Unreadable;
+        r.outcome = ranShort ? HashOutcome::Retry : HashOutcome::Unreadable;
         return;
     }
     if (job.stage == Head && job.also == Whole) {
@@ -227,8 +287,14 @@ void KeyJobs::ReadKeys(const KeyJob& job, Buffers& buffers, KeyResult& r, std::u
 void KeyJobs::Report(const KeyJob& job, KeyResult& r, std::unique_ptr<FileReader>& reader)
 {
     MatchFile& f = *job.file;
+    if (r.outcome == HashOutcome::Retry) {  // opened again later, with descriptors to spare
+        m_jobs.push_back(KeyJob{job.file, job.stage, NoStage});
+        if (job.also != NoStage)
+            m_jobs.push_back(KeyJob{job.file, job.also, NoStage});
+        return;
+    }
     if (r.outcome == HashOutcome::NotCached) {
-        m_diskJobs.push_back(DiskJob{job, std::move(reader), {}, {}});
+        m_diskJobs.push_back(DiskJob{job, Held(std::move(reader)), {}, {}});
         m_diskReady.notify_one();
         return;
     }
@@ -240,7 +306,7 @@ void KeyJobs::Report(const KeyJob& job, KeyResult& r, std::unique_ptr<FileReader
     if (r.outcome != HashOutcome::Key || job.also == NoStage)
         return;
     if (r.alsoOutcome == HashOutcome::NotCached) {
-        m_diskJobs.push_back(DiskJob{KeyJob{job.file, job.also, NoStage}, std::move(reader), {}, {}});
+        m_diskJobs.push_back(DiskJob{KeyJob{job.file, job.also, NoStage}, Held(std::move(reader)), {}, {}});
         m_diskReady.notify_one();
     } else if (r.alsoOutcome != HashOutcome::Cut) {
         m_decisions.KeyDone(f, job.also, r.alsoOutcome == HashOutcome::Key, r.alsoKey);

@@ -41,6 +41,7 @@ public:
     void RequestKey(MatchFile& file, Stage stage) override;
     void RequestProof(MatchFile& file, std::vector<MatchFile*> candidates,
                       std::vector<MatchFile*> companions) override;
+    std::size_t FilesAtOnce() const override { return m_proofTokensAll; }
     // Wakes as many idle workers as there is work for, once a batch of requests is queued.
     void WakeWorkers();
     // Waits until results came in or `limit` passed.
@@ -63,7 +64,8 @@ private:
         std::vector<MatchFile*> candidates;  // a proof's, else empty
         std::vector<MatchFile*> companions;  // a proof's
     };
-    enum class HashOutcome { Key, Unreadable, Cut, NotCached };
+    // Retry: the file could not be opened for want of descriptors, held elsewhere for a moment.
+    enum class HashOutcome { Key, Unreadable, Cut, NotCached, Retry };
     // What reading a key job gave.
     struct KeyResult {
         HashOutcome outcome = HashOutcome::Cut;
@@ -85,6 +87,8 @@ private:
     // Hands what was read to the decisions; under the lock. A part that must come from the disk
     // goes to the disk readers, with the file still open.
     void Report(const KeyJob& job, KeyResult& r, std::unique_ptr<FileReader>& reader);
+    std::unique_ptr<FileReader> Held(std::unique_ptr<FileReader> reader);
+    void ReleaseHeld();
     HashOutcome ComputeKey(const MatchFile& f, Stage s, PageBuffer& buffer, ContentDigest& key, FileReader& reader,
                            bool mayWait, const ContentDigest* head);
     static HashOutcome ReadBlock(FileReader& reader, std::span<std::byte> into, std::uint64_t offset, bool mayWait);
@@ -101,6 +105,10 @@ private:
     std::condition_variable m_jobReady;
     std::condition_variable m_diskReady;
     std::condition_variable m_results;
+    std::condition_variable m_tokensFree;
+    std::size_t m_proofTokensAll = 2;  // descriptors for the proofs' files, and at most as many held
+    std::size_t m_proofTokens = 2;     // free of them
+    std::size_t m_heldReaders = 0;     // files held open in the disk readers' queue
     std::deque<KeyJob> m_jobs;
     std::deque<DiskJob> m_diskJobs;
     int m_idleWorkers = 0;

@@ -5,6 +5,8 @@
 #include "walkrules.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <deque>
 #include <optional>
 #include <unordered_set>
@@ -30,6 +32,11 @@ bool EqualsAsciiLower(std::string_view path, std::string_view lower)
 // the walk comes back, so a chain of any depth needs no more descriptors than this. Fewer when
 // descriptors run short (see OpenListing).
 constexpr std::size_t kOpenLevels = 256;
+
+// How long the walk waits, at most, for a descriptor to open a folder with, and how often it
+// tries meanwhile.
+constexpr auto kWaitForDescriptors = std::chrono::seconds(5);
+constexpr auto kDescriptorsPause = std::chrono::milliseconds(2);
 
 }  // namespace
 
@@ -173,13 +180,21 @@ private:
     // with every other listing parked.
     std::unique_ptr<Directory> OpenListing(const Directory* parent, std::string_view name, const std::string& path)
     {
+        // The readers hold descriptors for moments at a time: once the walk has parked all it
+        // can, it waits for theirs, for a while.
+        auto waited = std::chrono::milliseconds(0);
         for (;;) {
             FileSystem::OpenedFolder opened = m_fs.OpenDirectory(parent, name, path);
             if (opened.listing || !opened.outOfDescriptors)
                 return std::move(opened.listing);
             const std::size_t open = std::min(m_openLevels, m_levels.size());
-            if (open <= 1)
-                return nullptr;
+            if (open <= 1) {
+                if (waited >= kWaitForDescriptors || m_control.StopRequested())
+                    return nullptr;
+                std::this_thread::sleep_for(kDescriptorsPause);
+                waited += kDescriptorsPause;
+                continue;
+            }
             m_openLevels = open / 2;
             for (std::size_t i = m_levels.size() - open; i + m_openLevels < m_levels.size(); ++i)
                 m_levels[i].dir->Park();

@@ -188,7 +188,8 @@ std::int32_t SizeDecisions::Proven(MatchFile& f, SizeClass& cls, std::int32_t ne
     std::vector<MatchFile*> companions;
     if (firsts.size() == 1) {
         const std::size_t end = std::min(cls.files.size(), cls.cursor + 1 + kCompanionsLookedAt);
-        for (std::size_t i = cls.cursor + 1; i < end && companions.size() < kMaxCompanions; ++i) {
+        const std::size_t most = std::min(kMaxCompanions, std::max<std::size_t>(m_work.FilesAtOnce(), 2) - 2);
+        for (std::size_t i = cls.cursor + 1; i < end && companions.size() < most; ++i) {
             MatchFile* m = cls.files[i];
             if (!m->unreadable && m->provenGroup < 0 && m->Has(s) && SameKey(*m, f, s))
                 companions.push_back(m);

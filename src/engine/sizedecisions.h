@@ -30,6 +30,8 @@ public:
     // reading.
     virtual void RequestProof(MatchFile& file, std::vector<MatchFile*> candidates,
                               std::vector<MatchFile*> companions) = 0;
+    // How many files a proof may have open at once: its file, a candidate and the companions.
+    virtual std::size_t FilesAtOnce() const = 0;
 };
 
 // The rules, size by size. Content equality is an equivalence and a file equal to a group never

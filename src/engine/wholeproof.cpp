@@ -54,10 +54,12 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
     };
     std::vector<Open> opened;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (auto reader = OpenOffered(fs, *candidates[i])) {
+        if (auto reader = OpenOffered(fs, *candidates[i], &r.ranShort)) {
             if (size >= kAdviseFrom)
                 reader->AdviseSequential();
             opened.push_back(Open{i, std::move(reader)});
+        } else if (r.ranShort) {
+            return r;
         } else {
             r.candidateUnreadable[i] = true;
         }
@@ -104,21 +106,24 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
 enum class Outcome : std::uint8_t { Equal, Differs, Unreadable };
 
 bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const MatchFile* const> members,
-                    PageBuffer& arena, const StopSignal& stopped, std::vector<Outcome>& outcomes, bool& cut)
+                    PageBuffer& arena, const StopSignal& stopped, std::vector<Outcome>& outcomes, bool& cut,
+                    bool& ranShort)
 {
     const std::uint64_t size = candidate.size;
     outcomes.assign(members.size(), Outcome::Equal);
-    auto theirs = OpenOffered(fs, candidate);
+    auto theirs = OpenOffered(fs, candidate, &ranShort);
     if (!theirs)
-        return false;
+        return ranShort;  // when short, nothing is learnt of the candidate either
     struct Open {
         std::size_t index;
         std::unique_ptr<FileReader> reader;
     };
     std::vector<Open> opened;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (auto reader = OpenOffered(fs, *members[i]))
+        if (auto reader = OpenOffered(fs, *members[i], &ranShort))
             opened.push_back(Open{i, std::move(reader)});
+        else if (ranShort)
+            return true;
         else
             outcomes[i] = Outcome::Unreadable;
     }
@@ -158,11 +163,13 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
 
 }  // namespace
 
-std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file)
+std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file, bool* ranShort)
 {
     // Not a wait a stop may leave behind: the open reads the folder's handle, which the walk owns.
     auto reader = fs.OpenFileIn(file.folder->handle.get(), file.folder->handle ? std::string() : file.folder->Path(),
                                 file.name);
+    if (ranShort)
+        *ranShort = !reader && fs.LastOpenRanShort();
     if (reader && reader->SizeWhenOpened() != file.size)
         return nullptr;
     return reader;
@@ -176,7 +183,8 @@ bool StillAsListed(FileReader& reader, const MatchFile& file)
 }
 
 ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFile* const> candidates,
-                       std::span<MatchFile* const> companions, PageBuffer& arena, const StopSignal& stopped)
+                       std::span<MatchFile* const> companions, PageBuffer& arena, const StopSignal& stopped,
+                       std::size_t atOnce)
 {
     ProofResult r;
     r.candidateUnreadable.assign(candidates.size(), false);
@@ -189,11 +197,11 @@ ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFil
         std::vector<const MatchFile*> members{&file};
         members.insert(members.end(), companions.begin(), companions.end());
         std::vector<Outcome> outcomes;
-        if (!CompareWithOne(fs, *candidates[0], members, arena, stopped, outcomes, r.cut)) {
+        if (!CompareWithOne(fs, *candidates[0], members, arena, stopped, outcomes, r.cut, r.ranShort)) {
             r.candidateUnreadable[0] = true;
             return r;
         }
-        if (r.cut)
+        if (r.cut || r.ranShort)
             return r;
         r.fileUnreadable = outcomes[0] == Outcome::Unreadable;
         r.equal = outcomes[0] == Outcome::Equal ? 0 : -1;
@@ -203,28 +211,30 @@ ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFil
                                                                        : ProofResult::Companion::Unknown;
         return r;
     }
-    auto reader = OpenOffered(fs, file);
+    auto reader = OpenOffered(fs, file, &r.ranShort);
     if (!reader) {
-        r.fileUnreadable = true;
+        r.fileUnreadable = !r.ranShort;
         return r;
     }
     if (file.size >= kAdviseFrom)
         reader->AdviseSequential();
     // Candidates sharing every key with the file yet differing from it are rare: more than a
     // round's worth only comes from files built alike, and is read round after round.
-    for (std::size_t from = 0; from < candidates.size(); from += kMaxSideBySide - 1) {
-        const auto round = candidates.subspan(from, std::min(kMaxSideBySide - 1, candidates.size() - from));
+    const std::size_t perRound = std::max<std::size_t>(1, std::min(kMaxSideBySide, atOnce) - 1);
+    for (std::size_t from = 0; from < candidates.size(); from += perRound) {
+        const auto round = candidates.subspan(from, std::min(perRound, candidates.size() - from));
         const ProofResult part = CompareSideBySide(fs, *reader, file.size, round, arena, stopped);
         std::copy(part.candidateUnreadable.begin(), part.candidateUnreadable.end(),
                   r.candidateUnreadable.begin() + static_cast<std::ptrdiff_t>(from));
         r.cut = part.cut;
+        r.ranShort = part.ranShort;
         r.fileUnreadable = part.fileUnreadable;
         if (part.equal >= 0)
             r.equal = static_cast<int>(from) + part.equal;
-        if (r.cut || r.fileUnreadable || r.equal >= 0)
+        if (r.cut || r.ranShort || r.fileUnreadable || r.equal >= 0)
             break;
     }
-    if (!r.cut && !r.fileUnreadable && !StillAsListed(*reader, file)) {
+    if (!r.cut && !r.ranShort && !r.fileUnreadable && !StillAsListed(*reader, file)) {
         r.fileUnreadable = true;
         r.equal = -1;
     }

@@ -22,6 +22,7 @@ struct StopSignal {
 struct ProofResult {
     int equal = -1;  // the first candidate whose whole content equals the file's, -1 for none
     bool cut = false;  // stopped before the answer: nothing is learnt
+    bool ranShort = false;  // a file could not be opened for want of descriptors: nothing is learnt
     bool fileUnreadable = false;
     std::vector<bool> candidateUnreadable;  // by candidate: could not be read through at its size
     enum class Companion : std::uint8_t { Unknown, Equal, Unreadable };
@@ -35,13 +36,17 @@ struct ProofResult {
 // have been read from two versions of it. `arena` is the caller's buffer space, kept between
 // calls. With one candidate, each companion is compared with it in the same reading, which is
 // read once for all of them.
+// At most `atOnce` files are open at once (2 at least); the caller gives no more companions than
+// that leaves room for.
 ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFile* const> candidates,
-                       std::span<MatchFile* const> companions, PageBuffer& arena, const StopSignal& stopped);
+                       std::span<MatchFile* const> companions, PageBuffer& arena, const StopSignal& stopped,
+                       std::size_t atOnce);
 
 // Opens an offered file through its folder's kept handle, when it still has the size it was
 // listed with: one that grew or shrank since is not the content we sized, and equals nothing.
-// So every read of it may stop at that size.
-std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file);
+// So every read of it may stop at that size. `ranShort`, when given, tells whether it could not
+// be opened only for want of descriptors: then it may well open later.
+std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file, bool* ranShort = nullptr);
 
 // Whether the open file still has the size, last-write and change times the listing saw. Asked
 // after the last read of it: every write moves the change time, so what was read between the

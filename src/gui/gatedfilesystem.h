@@ -38,6 +38,8 @@ public:
     {
         return m_inner.OpenFileIn(folder, folderPath, name);
     }
+    bool LastOpenRanShort() const override { return m_inner.LastOpenRanShort(); }
+    std::size_t ReadersAtOnce() const override { return m_inner.ReadersAtOnce(); }
     bool FolderExists(const std::string& path) override { return m_inner.FolderExists(path); }
     std::optional<Status> StatFile(const std::string& path) override { return m_inner.StatFile(path); }
     std::optional<Details> DescribeFile(const std::string& path) override { return m_inner.DescribeFile(path); }

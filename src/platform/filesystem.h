@@ -107,6 +107,14 @@ public:
         return OpenFile(folderPath + name);
     }
 
+    // Whether the last OpenFile or OpenFileIn on the calling thread failed only for want of
+    // descriptors: the file may well open once other files are closed.
+    virtual bool LastOpenRanShort() const { return false; }
+
+    // How many files the readers of a scan may hold open at once, beside the walk's folders: a
+    // share of the descriptors the process may have.
+    virtual std::size_t ReadersAtOnce() const { return 256; }
+
     // Whether the path names an existing folder (links followed).
     virtual bool FolderExists(const std::string& path) = 0;
 

@@ -314,9 +314,11 @@ LinuxFileSystem::LinuxFileSystem(std::string homeTrash) : m_homeTrash(std::move(
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    // At most half of them kept, so the walk and the readers have room without letting any go.
-    const rlim_t keep = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? std::min<rlim_t>(limit.rlim_cur / 2, 1 << 20) : 0;
-    m_kept = std::make_shared<KeptFolders>(static_cast<std::size_t>(keep));
+    // At most half of them kept, so the walk and the readers have room without letting any go;
+    // the readers hold an eighth at most, however many files wait to be read.
+    const rlim_t all = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
+    m_kept = std::make_shared<KeptFolders>(static_cast<std::size_t>(std::min<rlim_t>(all / 2, 1 << 20)));
+    m_readersAtOnce = static_cast<std::size_t>(std::clamp<rlim_t>(all / 8, 4, 256));
 }
 
 FileSystem::OpenedFolder LinuxFileSystem::OpenDirectory(const Directory* parent, std::string_view name,
@@ -354,9 +356,23 @@ FileSystem::OpenedFolder LinuxFileSystem::OpenDirectory(const Directory* parent,
     return {std::make_unique<LinuxDirectory>(std::move(fd), sx, trash, m_kept)};
 }
 
+namespace {
+
+// What LastOpenRanShort tells, by thread: each reader thread asks about its own last open.
+thread_local bool t_lastOpenRanShort = false;
+
+}  // namespace
+
+bool LinuxFileSystem::LastOpenRanShort() const
+{
+    return t_lastOpenRanShort;
+}
+
 std::unique_ptr<FileReader> LinuxFileSystem::OpenFile(const std::string& path)
 {
-    return RegularFileReader(m_kept->MakingRoom([&] { return OpenLongPath(path, kReadFlags); }).fd);
+    KeptFolders::Opened opened = m_kept->MakingRoom([&] { return OpenLongPath(path, kReadFlags); });
+    t_lastOpenRanShort = opened.outOfDescriptors;
+    return RegularFileReader(std::move(opened.fd));
 }
 
 std::unique_ptr<FileReader> LinuxFileSystem::OpenFileIn(const FolderHandle* folder, const std::string& folderPath,
@@ -368,8 +384,10 @@ std::unique_ptr<FileReader> LinuxFileSystem::OpenFileIn(const FolderHandle* fold
     // Until the file opens, fails for a reason of its own, or the folder itself is let go.
     while (const std::shared_ptr<const Fd> kept = handle->Descriptor()) {
         Fd fd(::openat(kept->get(), name, kReadFlags | O_CLOEXEC));
-        if (fd || !OutOfDescriptors(errno))
+        if (fd || !OutOfDescriptors(errno)) {
+            t_lastOpenRanShort = false;
             return RegularFileReader(std::move(fd));
+        }
         m_kept->LetOldestGo();  // while this folder holds its descriptor, some folder is kept
     }
     return OpenFile((folderPath.empty() ? handle->Path() : folderPath) + name);

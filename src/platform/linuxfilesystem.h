@@ -38,10 +38,13 @@ public:
     std::optional<Status> StatFile(const std::string& path) override;
     std::optional<Details> DescribeFile(const std::string& path) override;  // linuxfiledetails.cpp
     std::string SystemFolder() override;
+    bool LastOpenRanShort() const override;
+    std::size_t ReadersAtOnce() const override { return m_readersAtOnce; }
 
 private:
     // Folders kept open for OpenFileIn (keptfolders.h), let go when an open wants their room.
     std::shared_ptr<KeptFolders> m_kept;
+    std::size_t m_readersAtOnce = 4;
     std::string m_homeTrash;
 };
 

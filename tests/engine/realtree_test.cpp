@@ -396,7 +396,9 @@ std::string InChildWithDescriptorLimit(rlim_t limit, int taken, const std::funct
 // could not be opened for want of one is opened again once some are let go. The same scan with and without a limit of
 // 64 descriptors, 28 of them taken, far fewer than the folders the walk goes through.
 // `groupSizes`: the files of each group, from the smallest group up.
-void ExpectTheSameGroupsWithFewDescriptors(const std::string& folder, const std::vector<std::size_t>& groupSizes)
+// `beforeLimited` runs just before the scan with few descriptors.
+void ExpectTheSameGroupsWithFewDescriptors(const std::string& folder, const std::vector<std::size_t>& groupSizes,
+                                           const std::function<void()>& beforeLimited = {})
 {
     LinuxFileSystem fs;
     const ScanOutcome unlimited = RunScan(fs, {}, {folder});
@@ -405,6 +407,8 @@ void ExpectTheSameGroupsWithFewDescriptors(const std::string& folder, const std:
         sizes.push_back(group.size());
     std::sort(sizes.begin(), sizes.end());
     ASSERT_EQ(sizes, groupSizes);
+    if (beforeLimited)
+        beforeLimited();
     const std::string limited = InChildWithDescriptorLimit(64, 28, [&] {
         LinuxFileSystem few;
         return OutcomeText(RunScan(few, {}, {folder}));
@@ -443,6 +447,18 @@ TEST(RealTree, FewDescriptorsChangeNoGroupOfThousandsOfSiblingFolders)
         dir.Write(name, content);
     }
     ExpectTheSameGroupsWithFewDescriptors(dir.Path(), std::vector<std::size_t>(kFolders / 2, 2));
+    // Cold: no file is in memory, so every file read waits for the disk and the readers hand
+    // open files on to each other.
+    ExpectTheSameGroupsWithFewDescriptors(dir.Path(), std::vector<std::size_t>(kFolders / 2, 2), [&] {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
+            if (!entry.is_regular_file())
+                continue;
+            const int fd = ::open(entry.path().c_str(), O_RDONLY);
+            ::fdatasync(fd);  // written pages stay until they are on the disk
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    });
 }
 
 }  // namespace
