@@ -9,6 +9,7 @@
 #include "startupcheck.h"
 
 #include <QApplication>
+#include <QFile>
 
 int main(int argc, char* argv[])
 {
@@ -29,6 +30,10 @@ int main(int argc, char* argv[])
     const twinsift::UpdateCheck updateCheck = [&settings, &desktop](QWidget* splash) {
         return twinsift::update::RunStartupUpdateCheck(settings, desktop, splash);
     };
+    // Whatever the setting says about the check: an update cut short is never left half done.
+    twinsift::update::RepairInterruptedUpdateAtStart(
+        QCoreApplication::applicationDirPath(), settings,
+        [&trash](const QString& path) { return trash.MoveToTrashAsItIs(QFile::encodeName(path).toStdString()); });
 #endif
     return twinsift::RunTwinsift(app, platform, updateCheck);
 }

@@ -486,6 +486,15 @@ std::string LinuxTrash::DefaultDataHome()
     return Join(home.empty() ? "/" : home, ".local/share");
 }
 
+bool LinuxTrash::MoveToTrashAsItIs(const std::string& path)
+{
+    const auto sx = StatAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW);
+    if (!sx)
+        return false;
+    const FileStamp now{DeviceOf(*sx), sx->stx_ino, sx->stx_size, Packed(sx->stx_mtime), Packed(sx->stx_ctime)};
+    return MoveToTrash(path, now, nullptr).Trashed();
+}
+
 void LinuxTrash::SetBeforeMove(std::function<void(const std::string&)> hook)
 {
     m_beforeMove = std::move(hook);

@@ -33,6 +33,10 @@ public:
     // relative to that open folder.
     TrashOutcome MoveToTrash(const std::string& path, const FileStamp& expected, const ScanRoot* given) override;
 
+    // Moves the file at `path` to the trash as it is now: for a file no scan looked at, such as an
+    // updater's older backup. True when it lies in the trash.
+    bool MoveToTrashAsItIs(const std::string& path);
+
     // Runs between the last look at a file and its move, with the path being trashed: tests
     // change the file in that instant.
     void SetBeforeMove(std::function<void(const std::string&)> hook);

@@ -1,5 +1,4 @@
 #include "desktop.h"
-#include "linuxfilesystem.h"
 #include "linuxtrash.h"
 #include "mainform.h"
 #include "settingsstore.h"
@@ -7,6 +6,7 @@
 #include "updatemessages.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <cstdio>
 
@@ -29,12 +29,9 @@ int main(int argc, char* argv[])
 
     twinsift::SettingsStore settings;
     twinsift::SystemDesktop desktop;
-    twinsift::LinuxFileSystem fileSystem;
     twinsift::LinuxTrash trash(twinsift::LinuxTrash::DefaultDataHome());
-    const auto discardOldBackup = [&](const QString& path) {
-        const std::string name = path.toStdString();
-        const auto status = fileSystem.StatFile(name);
-        return status && trash.MoveToTrash(name, status->Stamp(), nullptr).Trashed();
+    const auto discardOldBackup = [&trash](const QString& path) {
+        return trash.MoveToTrashAsItIs(QFile::encodeName(path).toStdString());
     };
 
     twinsift::update::TMainForm form({.programFolder = QApplication::applicationDirPath(),

@@ -2,6 +2,7 @@
 
 #include "artresources.h"
 #include "desktop.h"
+#include "durablefiles.h"
 #include "gauge.h"
 #include "releasenames.h"
 #include "settingsstore.h"
@@ -150,6 +151,34 @@ TMainForm::TMainForm(Environment environment, QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
+// One updater at a time: the lock file in the program folder says which one may change it, and
+// the first thing it does with it is to finish or undo an update that a crash cut short.
+bool TMainForm::TakeOverFolder()
+{
+    if (m_lock)
+        return true;
+    m_lock = FileLock::TryTake(QFile::encodeName(QDir(m_env.programFolder).filePath(QStringLiteral(".Update.lock"))).toStdString());
+    if (!m_lock) {
+        ShowBox(this, kUpdaterTitle,
+                QStringLiteral("An update of Tarkeld Twinsift is already running in another window. This one ends "
+                               "without changing anything."),
+                QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    const SwapHost host{[this](const QByteArray& version) { return RecordVersion(version); }, m_env.discardOldBackup};
+    if (const std::optional<SwapEnd> repaired = RepairInterruptedUpdate(m_env.programFolder, host, m_env.steps)) {
+        const bool failed = repaired->state == SwapEnd::State::Failed;
+        ShowBox(this, kUpdaterTitle, RepairText(*repaired), failed ? QMessageBox::Critical : QMessageBox::Information,
+                QMessageBox::Ok);
+    }
+    return true;
+}
+
+bool TMainForm::RecordVersion(const QByteArray& version)
+{
+    return m_env.settings->WriteString("Version", version.toStdString());
+}
+
 QString TMainForm::CloseQuestionText()
 {
     return QStringLiteral("File not download Completed, Aborted") + QChar(0xFF1F);
@@ -186,6 +215,11 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::FormShow()
 {
+    if (!TakeOverFolder()) {
+        m_endWhenStopped = true;
+        EndProgram();
+        return;
+    }
     LoadFileList();
     // The run starts when the window becomes active; ask for that, since a program started by
     // another one is not always given the focus.
@@ -279,6 +313,11 @@ void TMainForm::RunUpdate()
     CancelRequested = false;
     PB_Whole->SetProgress(0);
     btn_Update->setEnabled(false);
+    if (!TakeOverFolder()) {
+        m_endWhenStopped = true;
+        FinishRun();
+        return;
+    }
 
     const std::optional<Manifest> release = VerifiedRelease();
     if (!release) {
@@ -286,10 +325,12 @@ void TMainForm::RunUpdate()
         return;
     }
     QString failure;
+    bool versionRecorded = false;
     {
         // Every file is fetched and verified before any installed file is touched. Leaving this
         // block before everything is in removes what the run fetched and the folders it made.
-        ReleaseInstaller installer(m_env.programFolder, m_http, m_env.timeouts, m_env.discardOldBackup, m_env.rename);
+        ReleaseInstaller installer(m_env.programFolder, m_http, m_env.timeouts, m_env.discardOldBackup,
+                                   [this](const QByteArray& version) { return RecordVersion(version); }, m_env.steps);
         const int rows = static_cast<int>(release->files.size());
         for (int i = 0; i < rows && failure.isEmpty(); ++i) {
             if (CancelRequested)
@@ -311,10 +352,13 @@ void TMainForm::RunUpdate()
             FinishRun();
             return;
         }
-        if (failure.isEmpty() && installer.Install() != ReleaseInstaller::Outcome::Done) {
+        if (failure.isEmpty() && installer.Install(NewVersion) != ReleaseInstaller::Outcome::Done) {
             failure = FailureText(installer, installer.Restored() ? QStringLiteral("The previous version is back in place.")
-                                                                  : QStringLiteral("Not every file could be put back as it was."));
+                                                                  : QStringLiteral("Not every file could be put back as "
+                                                                                   "it was; this is tried again at the "
+                                                                                   "next start."));
         }
+        versionRecorded = failure.isEmpty() && installer.VersionRecorded();
     }
     if (!failure.isEmpty()) {
         ReportFailure(failure);
@@ -322,7 +366,7 @@ void TMainForm::RunUpdate()
         return;
     }
 
-    if (!m_env.settings->WriteString("Version", NewVersion.toStdString())) {
+    if (!versionRecorded) {
         ShowBox(this, kUpdaterTitle,
                 QStringLiteral("The update is installed, but its version could not be recorded in \"%1\".")
                     .arg(QDir::toNativeSeparators(m_env.settings->FilePath())),

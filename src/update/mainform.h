@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QFrame;
@@ -19,6 +20,7 @@ class QTreeWidget;
 
 namespace twinsift {
 class Desktop;
+class FileLock;
 class SettingsStore;
 }  // namespace twinsift
 
@@ -29,6 +31,7 @@ class Gauge;
 // The updater's only window. Shown, it lists the files of the manifest that the check left in
 // the program folder; first activated, it installs them, all or none:
 //
+//   take the program folder (one updater at a time), and finish or undo an update cut short
 //   verify manifest and signature  ->  refuse (message, nothing touched) if it fails
 //   refuse an older version than the installed one, names outside the folder, clashes
 //   for each row: FetchFile (download beside and verify, unless installed already)
@@ -51,7 +54,7 @@ public:
         Desktop* desktop = nullptr;
         ReleaseInstaller::DiscardOldBackup discardOldBackup;
         std::function<void()> requestQuit;  // ends the program once its event loop runs
-        ReleaseInstaller::Rename rename;    // empty: the system's; tests make it fail
+        SwapSteps steps;                    // empty: the system's; tests make them fail or stop there
     };
 
     explicit TMainForm(Environment environment, QWidget* parent = nullptr);
@@ -98,11 +101,14 @@ private:
     void FinishRun();
     void EndProgram();
     void Refuse(const QString& reason);
+    bool TakeOverFolder();
+    bool RecordVersion(const QByteArray& version);
     static QString FailureText(const ReleaseInstaller& installer, const QString& outcome);
     void ReportFailure(const QString& text);
 
     Environment m_env;
     HttpClient m_http;
+    std::unique_ptr<FileLock> m_lock;  // held while this updater may change the program folder
     QFrame* Panel1 = nullptr;
     QLabel* Image1 = nullptr;
     QFrame* Bevel1 = nullptr;

@@ -3,13 +3,15 @@
 #include "httpclient.h"
 #include "releasenames.h"
 
+#include "durablefiles.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
-#include <sodium.h>
-
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -35,37 +37,6 @@ QString NearestExisting(QString path)
     while (!QFileInfo::exists(path) && QFileInfo(path).absolutePath() != path)
         path = QFileInfo(path).absolutePath();
     return path;
-}
-
-// SHA-256 of a file as it lies on disk: what is checked is what is (or will be) installed.
-QByteArray DigestOf(QFile& file)
-{
-    if (sodium_init() < 0 || !file.seek(0))
-        return {};
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
-    while (!file.atEnd()) {
-        const QByteArray block = file.read(256 * 1024);
-        if (block.isEmpty())
-            return {};
-        crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(block.constData()),
-                                  static_cast<unsigned long long>(block.size()));
-    }
-    QByteArray digest(crypto_hash_sha256_BYTES, '\0');
-    crypto_hash_sha256_final(&state, reinterpret_cast<unsigned char*>(digest.data()));
-    return digest;
-}
-
-// Whether `path` already is the release's file, so that neither a download nor a backup is due.
-bool IsInstalledAs(const QString& path, const FileProof& proof)
-{
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() != proof.size)
-        return false;
-    if (proof.executable && !(info.permissions() & QFileDevice::ExeOwner))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && DigestOf(file) == proof.sha256;
 }
 
 // A free hidden name beside `target` for the installed file while the new one moves in.
@@ -114,24 +85,24 @@ struct ReleaseInstaller::Staged {
     QString name;
     QString target;
     std::unique_ptr<QTemporaryFile> download;
-    QString aside;  // where the installed file stepped aside to; empty when there was none
-    bool swapped = false;
+    FileProof proof;
 };
 
 bool ReleaseInstaller::ReplacingRename(const QString& from, const QString& to)
 {
     std::error_code error;
-    std::filesystem::rename(from.toStdString(), to.toStdString(), error);
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), error);
     return !error;
 }
 
 ReleaseInstaller::ReleaseInstaller(QString programFolder, HttpClient& http, Timeouts timeouts,
-                                   DiscardOldBackup discardOldBackup, Rename rename)
+                                   DiscardOldBackup discardOldBackup, RecordVersion recordVersion, SwapSteps steps)
     : m_folder(std::move(programFolder)),
       m_http(http),
       m_timeouts(timeouts),
       m_discardOldBackup(std::move(discardOldBackup)),
-      m_rename(rename ? std::move(rename) : Rename(&ReplacingRename))
+      m_recordVersion(std::move(recordVersion)),
+      m_steps(std::move(steps))
 {
 }
 
@@ -179,7 +150,7 @@ ReleaseInstaller::Outcome ReleaseInstaller::Stage(const ManifestEntry& entry)
     // too, so that a link inside the program folder cannot carry a file out of it.
     if (!IsInside(m_folder, NearestExisting(targetFolder)))
         return Fail(entry.name, QStringLiteral("its folder leads outside the program folder"));
-    if (IsInstalledAs(target, proof)) {
+    if (IsFileAsProven(target, proof)) {
         m_upToDate.append(entry.name);
         return Outcome::Done;
     }
@@ -191,90 +162,89 @@ ReleaseInstaller::Outcome ReleaseInstaller::Stage(const ManifestEntry& entry)
     auto staged = std::make_unique<Staged>();
     staged->name = entry.name;
     staged->target = target;
+    staged->proof = proof;
     staged->download = std::make_unique<QTemporaryFile>(targetFolder + QStringLiteral("/.") + QFileInfo(target).fileName()
                                                         + QStringLiteral(".XXXXXX.part"));
     QTemporaryFile& download = *staged->download;
     if (!download.open())
-        return Fail(entry.name, QStringLiteral("it could not be written to disk (%1)").arg(download.errorString()));
+        return Fail(entry.name, WriteProblem(targetFolder, download.errorString()));
 
     const QDeadlineTimer deadline(m_timeouts.AllowedFor(proof.size));
     const HttpClient::Result fetched = m_http.Get(QUrl(entry.url), download, proof.size, QEventLoop::AllEvents, deadline);
     if (fetched.outcome == HttpClient::Outcome::Cancelled)
         return Outcome::Cancelled;
     if (!fetched.Ok())
-        return Fail(entry.name, DownloadProblem(fetched, download.errorString()));
+        return Fail(entry.name, fetched.outcome == HttpClient::Outcome::WriteFailed
+                                    ? WriteProblem(targetFolder, download.errorString())
+                                    : DownloadProblem(fetched, download.errorString()));
     if (!download.flush())
-        return Fail(entry.name, QStringLiteral("it could not be written to disk (%1)").arg(download.errorString()));
-    if (download.size() != proof.size || DigestOf(download) != proof.sha256)
-        return Fail(entry.name, QStringLiteral("what arrived is not the publisher's file (its checksum differs)"));
+        return Fail(entry.name, WriteProblem(targetFolder, download.errorString()));
     const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                               | QFileDevice::ReadOther;
     const QFileDevice::Permissions runnable = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     download.setPermissions(proof.executable ? readable | runnable : readable);
     download.close();
+    // What is checked is what lies on the disk, as it will be installed.
+    if (!IsFileAsProven(download.fileName(), proof))
+        return Fail(entry.name, QStringLiteral("what arrived is not the publisher's file (its checksum differs)"));
+    // On the disk before anything may count on it: after a power cut, a file that was linked into
+    // place before its data was written would be empty.
+    if (!SyncFile(QFile::encodeName(download.fileName()).toStdString()))
+        return Fail(entry.name, WriteProblem(targetFolder, QStringLiteral("it could not be flushed to the disk")));
     m_staged.push_back(std::move(staged));
     return Outcome::Done;
 }
 
-void ReleaseInstaller::SwapBack(Staged& file)
+// What a write that failed in `folder` means: a full disk is said so, whatever the system's text.
+QString ReleaseInstaller::WriteProblem(const QString& folder, const QString& error) const
 {
-    // The new file is this run's own download; the previous one takes its name again.
-    const bool back = file.aside.isEmpty() ? QFile::remove(file.target) : m_rename(file.aside, file.target);
-    if (back) {
-        file.swapped = false;
-        return;
-    }
-    m_restored = false;
-    if (!file.aside.isEmpty())
-        m_problem += QStringLiteral("; the previous \"%1\" is kept as \"%2\"").arg(file.name, Native(file.aside));
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() < 64 * 1024)
+        return QStringLiteral("the disk is full");
+    return QStringLiteral("it could not be written to disk (%1)").arg(error);
 }
 
-ReleaseInstaller::Outcome ReleaseInstaller::Install()
+
+
+ReleaseInstaller::Outcome ReleaseInstaller::Install(const QByteArray& version)
 {
-    bool failed = false;
+    // "Update" goes in last and comes back first: the program that can finish or undo a swap cut
+    // short is there until the very end.
+    std::stable_partition(m_staged.begin(), m_staged.end(),
+                          [](const std::unique_ptr<Staged>& f) { return f->name != QStringLiteral("Update"); });
+    const QDir folder(m_folder);
+    InstallJournal journal;
+    journal.version = version;
+    for (const QString& made : m_createdFolders)
+        journal.madeFolders.push_back(folder.relativeFilePath(made));
     for (const std::unique_ptr<Staged>& file : m_staged) {
+        JournalFile entry{file->name, folder.relativeFilePath(file->download->fileName()), {}, {}, file->proof};
         if (Exists(file->target)) {
-            file->aside = AsideName(file->target);
-            if (!m_rename(file->target, file->aside)) {
-                file->aside.clear();
-                failed = true;
-                Fail(file->name, QStringLiteral("the installed file could not be moved aside"));
-                break;
-            }
+            entry.aside = folder.relativeFilePath(AsideName(file->target));
+            entry.backup = BackupName(file->name);
         }
-        if (!m_rename(file->download->fileName(), file->target)) {
-            failed = true;
-            Fail(file->name, QStringLiteral("the new file could not be moved into place"));
-            if (!file->aside.isEmpty() && !m_rename(file->aside, file->target)) {
-                m_restored = false;
-                m_problem += QStringLiteral("; the previous \"%1\" is kept as \"%2\"").arg(file->name, Native(file->aside));
-            }
-            break;
-        }
-        // The download now is the installed file: it must outlive the temporary-file object.
-        file->download->setAutoRemove(false);
-        file->swapped = true;
+        journal.files.push_back(std::move(entry));
     }
-    if (failed) {
-        for (auto file = m_staged.rbegin(); file != m_staged.rend(); ++file) {
-            if ((*file)->swapped)
-                SwapBack(**file);
-        }
+    if (!WriteJournal(m_folder, journal)) {
+        const QString problem = WriteProblem(m_folder, QStringLiteral("the record of the swap could not be written"));
+        return Fail(m_staged.empty() ? QString() : m_staged.front()->name, problem);
+    }
+    // The journal owns the downloads from here: they are moved in, or removed by an undo.
+    for (const std::unique_ptr<Staged>& file : m_staged)
+        file->download->setAutoRemove(false);
+
+    const SwapEnd end = FinishSwap(m_folder, journal, m_steps, SwapHost{m_recordVersion, m_discardOldBackup}, false);
+    if (end.state == SwapEnd::State::Failed) {
+        Fail(end.file, end.problem);
+        const SwapEnd undone = UndoSwap(m_folder, journal, m_steps);
+        m_restored = undone.state == SwapEnd::State::Undone;
+        if (!m_restored)
+            m_problem += QStringLiteral("; then, putting the previous version back, \"%1\": %2").arg(undone.file, undone.problem);
+        m_createdFolders.clear();  // the undo removed those it could
         return Outcome::Failed;
     }
-
     m_installed = true;
-    for (const std::unique_ptr<Staged>& file : m_staged) {
-        if (file->aside.isEmpty())
-            continue;
-        const QString backup = QDir(m_folder).filePath(BackupName(file->name));
-        // An older backup the trash cannot take is simply replaced by the rename: the update
-        // must not fail for it. Should even the rename fail, the previous file stays hidden
-        // beside the new one rather than lost.
-        if (Exists(backup) && m_discardOldBackup)
-            m_discardOldBackup(backup);
-        m_rename(file->aside, backup);
-    }
+    m_versionRecorded = end.versionRecorded;
     return Outcome::Done;
 }
 

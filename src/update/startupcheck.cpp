@@ -1,11 +1,16 @@
 #include "startupcheck.h"
 
 #include "desktop.h"
+#include "durablefiles.h"
+#include "installjournal.h"
+#include "settingsstore.h"
 #include "updatechannel.h"
 #include "updatecheck.h"
 #include "updatemessages.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <cstdio>
 
@@ -32,7 +37,7 @@ public:
         ShowBox(m_parent, caption, text, QMessageBox::Critical, QMessageBox::Ok);
     }
 
-    void StartProgram(const QString& path) override { m_desktop.StartProgram(path.toStdString()); }
+    bool StartProgram(const QString& path) override { return m_desktop.StartProgram(path.toStdString()); }
 
     // The start-up sequence reads this and ends the program instead of opening the main window.
     void RequestQuit() override { m_handedOver = true; }
@@ -46,6 +51,24 @@ private:
 };
 
 }  // namespace
+
+void RepairInterruptedUpdateAtStart(const QString& programFolder, SettingsStore& settings,
+                                    const std::function<bool(const QString& path)>& discardOldBackup,
+                                    QWidget* dialogParent)
+{
+    // While an updater runs, the folder is its own: it repairs it itself.
+    const auto lock = FileLock::TryTake(QFile::encodeName(QDir(programFolder).filePath(QStringLiteral(".Update.lock"))).toStdString());
+    if (!lock)
+        return;
+    const SwapHost host{[&settings](const QByteArray& version) { return settings.WriteString("Version", version.toStdString()); },
+                        discardOldBackup};
+    const std::optional<SwapEnd> repaired = RepairInterruptedUpdate(programFolder, host);
+    if (repaired) {
+        const bool failed = repaired->state == SwapEnd::State::Failed;
+        ShowBox(dialogParent, QStringLiteral("Tarkeld Twinsift"), RepairText(*repaired),
+                failed ? QMessageBox::Critical : QMessageBox::Information, QMessageBox::Ok);
+    }
+}
 
 bool RunStartupUpdateCheck(SettingsStore& settings, Desktop& desktop, QWidget* dialogParent)
 {

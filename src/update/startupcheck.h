@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class QString;
 class QWidget;
 
 namespace twinsift {
@@ -15,5 +18,13 @@ namespace twinsift::update {
 // handed over to the updater: the program must then end without showing its main window.
 // A build without an update channel checks nothing and says why on standard error.
 bool RunStartupUpdateCheck(SettingsStore& settings, Desktop& desktop, QWidget* dialogParent = nullptr);
+
+// At every start of the window program that takes updates, before anything else: an update that
+// a crash cut short is finished or undone, and the user told in one box what was done. Leaves
+// the folder alone while an updater runs, as that one repairs it.
+// `discardOldBackup` moves an older backup to the trash, as the updater does.
+void RepairInterruptedUpdateAtStart(const QString& programFolder, SettingsStore& settings,
+                                    const std::function<bool(const QString& path)>& discardOldBackup,
+                                    QWidget* dialogParent = nullptr);
 
 }  // namespace twinsift::update

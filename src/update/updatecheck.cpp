@@ -34,6 +34,13 @@ UpdateCheck::UpdateCheck(Config config, SettingsStore& settings, CheckHost& host
 {
 }
 
+QString UpdateCheck::UpdaterMissingText(const QString& path)
+{
+    return QStringLiteral("The updater \"%1\" could not be started, so the update is not installed. Tarkeld Twinsift "
+                          "stays open.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 QString UpdateCheck::QuestionText()
 {
     return QStringLiteral("A newer version of Tarkeld Twinsift is available. Would you like to update now?");
@@ -52,7 +59,12 @@ void UpdateCheck::CheckForUpdate()
         return;
     if (!m_host.AskYesNo(kTitle, QuestionText()))
         return;
-    m_host.StartProgram(QDir(m_config.programFolder).filePath(QStringLiteral("Update")));
+    const QString updater = QDir(m_config.programFolder).filePath(QStringLiteral("Update"));
+    if (!m_host.StartProgram(updater)) {
+        // Ending now would leave the user with no program at all, at every start.
+        m_host.ShowError(kTitle, UpdaterMissingText(updater));
+        return;
+    }
     m_host.RequestQuit();
 }
 

@@ -26,8 +26,8 @@ public:
     virtual bool AskYesNo(const QString& caption, const QString& text) = 0;
     // A failure the user must see (error icon, OK).
     virtual void ShowError(const QString& caption, const QString& text) = 0;
-    // Starts a program without waiting for it; its failure is not reported.
-    virtual void StartProgram(const QString& path) = 0;
+    // Starts a program without waiting for it; false when it could not be started.
+    virtual bool StartProgram(const QString& path) = 0;
     // Asks the program to end once it is back in its event loop.
     virtual void RequestQuit() = 0;
 };
@@ -69,6 +69,8 @@ public:
     HttpClient& Client() { return m_http; }
 
     static QString QuestionText();
+    // What the user is told when the updater cannot be started.
+    static QString UpdaterMissingText(const QString& path);
 
 private:
     std::optional<QByteArray> Fetch(const QString& url, qint64 maxBytes, QDeadlineTimer deadline);

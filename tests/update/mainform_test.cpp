@@ -1,8 +1,11 @@
 #include "mainform.h"
 
 #include "desktop.h"
+#include "durablefiles.h"
+#include "installjournal.h"
 #include "gauge.h"
 #include "releasefixture.h"
+#include "scratchmount.h"
 #include "settingsstore.h"
 #include "signature.h"
 #include "updatemessages.h"
@@ -21,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ProgramFolder;
+using twinsift::testing::ScratchMount;
 using testing::Route;
 using testing::TestFile;
 using testing::TestServer;
@@ -67,7 +71,7 @@ protected:
                                                                   .desktop = &desktop,
                                                                   .discardOldBackup = discard,
                                                                   .requestQuit = [this] { ++quits; },
-                                                                  .rename = rename});
+                                                                  .steps = steps});
     }
 
     // What the check leaves in the program folder before it starts the updater.
@@ -100,7 +104,7 @@ protected:
     QList<QByteArray> discarded;
     bool discardWorks = true;
     QByteArray builtVersion;
-    ReleaseInstaller::Rename rename;
+    SwapSteps steps;
     QMessageBox::StandardButton closeAnswer = QMessageBox::Yes;
     int quits = 0;
 };
@@ -243,7 +247,7 @@ TEST_F(UpdaterTest, ASwapThatFailsPutsEveryFileBack)
                       {QStringLiteral("b.dat"), "new b"},
                       {QStringLiteral("c.dat"), "new c"}});
         const QString b = folder.FilePath(QStringLiteral("b.dat"));
-        rename = [&](const QString& from, const QString& to) {
+        steps.rename = [&](const QString& from, const QString& to) {
             if (c.failsMovingAside ? from == b : (to == b && from.endsWith(QStringLiteral(".part"))))
                 return false;
             return ReleaseInstaller::ReplacingRename(from, to);
@@ -273,7 +277,7 @@ TEST_F(UpdaterTest, ASwapThatFailsPutsEveryFileBack)
         EXPECT_TRUE(boxes.isEmpty());
         EXPECT_EQ(quits, 1);
         quits = 0;
-        rename = {};
+        steps = {};
         std::swap(folder, caseFolder);
     }
 }
@@ -422,24 +426,101 @@ TEST_F(UpdaterTest, CloseAnsweredNoLetsTheRunFinish)
     EXPECT_EQ(quits, 1);
 }
 
-// A program folder whose drive has no trash (a separate /opt) must still be updatable: the old
-// backup the trash refuses is replaced by the new one.
-TEST_F(UpdaterTest, AnOldBackupTheTrashRefusesIsReplaced)
+// A program folder on a full disk: the message says the disk is full, not "(Unknown error)".
+TEST_F(UpdaterTest, AFullDiskIsSaidSo)
+{
+    ProgramFolder full;
+    const ScratchMount disk = ScratchMount::Tmpfs(full.Path().toStdString(), "64k");
+    TWINSIFT_SKIP_UNLESS_MOUNTED(disk);
+    std::swap(folder, full);
+    struct SwapBack {
+        ProgramFolder& a;
+        ProgramFolder& b;
+        ~SwapBack() { std::swap(a, b); }
+    } swapBack{folder, full};
+    folder.Put(QStringLiteral("Twinsift"), "old main");
+    settings.WriteString("Version", "1.0");
+    Offer("2.0", {{QStringLiteral("Twinsift"), QByteArray(512 * 1024, 'n')}});
+    auto form = MakeForm();
+    form->LoadFileList();
+    form->RunUpdate();
+    EXPECT_EQ(folder.Read(QStringLiteral("Twinsift")), "old main");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("could not be updated: the disk is full."))) << boxes[0].toStdString();
+    EXPECT_FALSE(boxes[0].contains(QStringLiteral("Unknown error"))) << boxes[0].toStdString();
+    EXPECT_TRUE(LeftoverFiles().isEmpty());
+}
+
+// One updater at a time: a second one, started while the first holds the folder, says so and
+// ends, changing nothing (two used to install at once, their backups holding the new version).
+TEST_F(UpdaterTest, ASecondUpdaterWhileOneRunsChangesNothingAndEnds)
+{
+    folder.Put(QStringLiteral("Twinsift"), "old main");
+    settings.WriteString("Version", "1.0");
+    Offer("2.0", {{QStringLiteral("Twinsift"), "new main"}});
+    const auto first = FileLock::TryTake(QFile::encodeName(folder.FilePath(QStringLiteral(".Update.lock"))).toStdString());
+    ASSERT_TRUE(first);
+
+    auto second = MakeForm();
+    second->LoadFileList();
+    second->RunUpdate();
+    EXPECT_EQ(folder.Read(QStringLiteral("Twinsift")), "old main");
+    EXPECT_FALSE(folder.Exists(QStringLiteral("Twinsift.BAK")));
+    EXPECT_EQ(settings.ReadString("Version"), std::optional<std::string>("1.0"));
+    EXPECT_EQ(server.RequestsFor("/update/Twinsift"), 0);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("already running"))) << boxes[0].toStdString();
+    EXPECT_EQ(quits, 1);
+}
+
+// An update a crash cut short is put right before anything else, and the user told in one box.
+TEST_F(UpdaterTest, AnUpdateCutShortIsFinishedFirstAndSaid)
+{
+    folder.Put(QStringLiteral("Twinsift"), "old main");
+    folder.Put(QStringLiteral(".Twinsift.Ab12Cd.part"), "new main");
+    settings.WriteString("Version", "1.0");
+    InstallJournal journal{"2.0", {JournalFile{QStringLiteral("Twinsift"), QStringLiteral(".Twinsift.Ab12Cd.part"),
+                                               QStringLiteral(".Twinsift.previous"), QStringLiteral("Twinsift.BAK"),
+                                               testing::ProofOf("new main")}}, {}};
+    ASSERT_TRUE(WriteJournal(folder.Path(), journal));
+    Offer("2.0", {{QStringLiteral("Twinsift"), "new main"}});
+
+    auto form = MakeForm();
+    form->LoadFileList();
+    form->RunUpdate();
+    EXPECT_EQ(folder.Read(QStringLiteral("Twinsift")), "new main");
+    EXPECT_EQ(folder.Read(QStringLiteral("Twinsift.BAK")), "old main");
+    EXPECT_TRUE(LeftoverFiles().isEmpty());
+    EXPECT_FALSE(folder.Exists(QStringLiteral(".Update.journal")));
+    EXPECT_EQ(settings.ReadString("Version"), std::optional<std::string>("2.0"));
+    ASSERT_GE(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("cut short. It has now been completed"))) << boxes[0].toStdString();
+    EXPECT_EQ(server.RequestsFor("/update/Twinsift"), 0) << "the file is installed already";
+}
+
+// A program folder whose drive has no trash (a separate /opt) must still be updatable, and no
+// backup is lost for it: the old one the trash refuses stays, and the new one takes a number.
+TEST_F(UpdaterTest, AnOldBackupTheTrashRefusesStaysAndTheNewOneTakesANumber)
 {
     folder.Put(QStringLiteral("Twinsift.BAK"), "a backup the trash refuses");
     discardWorks = false;
     Offer("2.0", {{QStringLiteral("Twinsift"), "new main"}});
-    // The second run must get past the backup the first one made, just the same.
-    for (const QByteArray& installed : {QByteArray("installed main"), QByteArray("installed again")}) {
-        SCOPED_TRACE(installed.toStdString());
-        folder.Put(QStringLiteral("Twinsift"), installed);
+    // The second run must get past the backups the first one left, just the same.
+    const struct {
+        QByteArray installed;
+        QString backup;
+    } runs[] = {{"installed main", QStringLiteral("Twinsift.2.BAK")}, {"installed again", QStringLiteral("Twinsift.3.BAK")}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.installed.toStdString());
+        folder.Put(QStringLiteral("Twinsift"), run.installed);
         boxes.clear();
         auto form = MakeForm();
         form->LoadFileList();
         form->RunUpdate();
         EXPECT_EQ(boxes, QStringList{QStringLiteral("Tarkeld Twinsift|") + TMainForm::CompletionText()});
         EXPECT_EQ(folder.Read(QStringLiteral("Twinsift")), "new main");
-        EXPECT_EQ(folder.Read(QStringLiteral("Twinsift.BAK")), installed);
+        EXPECT_EQ(folder.Read(QStringLiteral("Twinsift.BAK")), "a backup the trash refuses");
+        EXPECT_EQ(folder.Read(run.backup), run.installed);
         EXPECT_TRUE(LeftoverFiles().isEmpty());
         EXPECT_EQ(settings.ReadString("Version"), std::optional<std::string>("2.0"));
     }

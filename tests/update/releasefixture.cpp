@@ -94,6 +94,8 @@ QStringList ProgramFolder::Files() const
     const QDir root(m_dir.path());
     while (it.hasNext())
         names.append(root.relativeFilePath(it.next()));
+    // The updater's lock file stays once made, empty: it says nothing about the folder's state.
+    names.removeAll(QStringLiteral(".Update.lock"));
     names.sort();
     return names;
 }

@@ -26,10 +26,15 @@ public:
         return answerYes;
     }
     void ShowError(const QString& caption, const QString& text) override { errors.append(caption + u'|' + text); }
-    void StartProgram(const QString& path) override { started.append(path); }
+    bool StartProgram(const QString& path) override
+    {
+        started.append(path);
+        return startWorks;
+    }
     void RequestQuit() override { ++quitRequests; }
 
     bool answerYes = false;
+    bool startWorks = true;
     QStringList informed;
     QStringList asked;
     QStringList errors;
@@ -72,6 +77,24 @@ TEST_F(UpdateCheckTest, NewerReleaseIsOfferedAndYesHandsOverToTheUpdater)
     EXPECT_TRUE(VerifyDetached(folder.Read(QStringLiteral("Update.ini")), folder.Read(QStringLiteral("Update.ini.sig")),
                                testing::TestPublicKey()))
         << "the updater finds the signature beside the manifest";
+}
+
+// Yes with the updater missing (or not runnable) must not end the program: there would be no
+// program left at all, at every start.
+TEST_F(UpdateCheckTest, YesWithTheUpdaterMissingSaysSoAndTwinsiftStaysOpen)
+{
+    Publish(server, "2.0", {{QStringLiteral("Twinsift"), "new"}});
+    settings.WriteString("Version", "1.0");
+    host.answerYes = true;
+    host.startWorks = false;
+    UpdateCheck check = MakeCheck();
+    check.CheckForUpdate();
+
+    const QString updater = folder.FilePath(QStringLiteral("Update"));
+    EXPECT_EQ(host.started, QStringList{updater});
+    EXPECT_EQ(host.errors, QStringList{QStringLiteral("Tarkeld Twinsift|") + UpdateCheck::UpdaterMissingText(updater)});
+    EXPECT_TRUE(UpdateCheck::UpdaterMissingText(updater).contains(QStringLiteral("stays open")));
+    EXPECT_EQ(host.quitRequests, 0);
 }
 
 TEST_F(UpdateCheckTest, VersionsDecideWhetherToAsk)
