@@ -14,14 +14,31 @@
 namespace twinsift::publish {
 namespace {
 
-bool InsideGitWorkTree(const QString& path)
+// Why a key may not be written at `path`, or empty when it may: no part of a Git working tree,
+// however the path reaches it. The folders that do not exist yet are passed over up to the
+// nearest one that does, and that one is resolved through every link, since a link can lead into
+// a work tree from anywhere. A ".git" file counts as much as the folder: worktrees and submodules
+// have one.
+QString GitWorkTreeProblem(const QString& path)
 {
-    QDir dir = QFileInfo(path).absoluteDir();
+    QString existing = QDir::cleanPath(QFileInfo(path).absolutePath());
+    while (!QFileInfo::exists(existing)) {
+        // Making the folders would follow a link that leads nowhere yet, to a place that cannot
+        // be looked at before it is made.
+        if (QFileInfo(existing).isSymLink())
+            return QStringLiteral("%1 is a link to a place that does not exist; make the key's folder first").arg(existing);
+        existing = QFileInfo(existing).path();
+    }
+    QString folder = QFileInfo(existing).canonicalFilePath();
+    if (folder.isEmpty())
+        return QStringLiteral("cannot resolve %1").arg(existing);
     while (true) {
-        if (QFileInfo::exists(dir.filePath(QStringLiteral(".git"))))
-            return true;
-        if (!dir.cdUp())
-            return false;
+        const QFileInfo git(QDir(folder).filePath(QStringLiteral(".git")));
+        if (git.exists() || git.isSymLink())
+            return QStringLiteral("%1 lies inside the Git working tree %2; keep the private key elsewhere").arg(path, folder);
+        if (QDir(folder).isRoot())
+            return {};
+        folder = QFileInfo(folder).path();
     }
 }
 
@@ -51,8 +68,8 @@ QString SaveFile(const QString& path, const QByteArray& data)
 QString MakeKeyPair(const QString& secretKeyPath)
 {
     const QString publicPath = secretKeyPath + QStringLiteral(".pub");
-    if (InsideGitWorkTree(secretKeyPath))
-        return QStringLiteral("%1 lies inside a Git working tree; keep the private key elsewhere").arg(secretKeyPath);
+    if (QString problem = GitWorkTreeProblem(secretKeyPath); !problem.isEmpty())
+        return problem;
     if (QFileInfo::exists(secretKeyPath) || QFileInfo::exists(publicPath))
         return QStringLiteral("%1 or its .pub already exists; not overwriting a key").arg(secretKeyPath);
     // A folder of its own for the keys is the usual place; made for its owner alone.
@@ -61,6 +78,10 @@ QString MakeKeyPair(const QString& secretKeyPath)
         if (!QDir().mkpath(folder))
             return QStringLiteral("cannot create the folder %1").arg(folder);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // Looked at once more now that the folder is there: the links on the way may have
+        // changed while it was being made.
+        if (QString problem = GitWorkTreeProblem(secretKeyPath); !problem.isEmpty())
+            return problem;
     }
     const update::KeyPair keys = update::GenerateKeyPair();
     if (keys.secretKey.isEmpty())

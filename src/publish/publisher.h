@@ -14,8 +14,10 @@ namespace twinsift::publish {
 // signed manifest that the programs check. Each function returns an error text, empty on success.
 
 // Makes a key pair: the secret key (hex) at `secretKeyPath`, readable by its owner only, and the
-// public key (hex) beside it with ".pub" appended; a missing folder is made, for its owner only. Refuses to overwrite a key, and refuses any
-// place inside a Git working tree, so a private key never ends up in a repository.
+// public key (hex) beside it with ".pub" appended; a missing folder is made, for its owner only.
+// Refuses to overwrite a key, and refuses any place inside a Git working tree (however many of
+// its folders are still to be made, and through any link), so a private key never ends up in a
+// repository.
 QString MakeKeyPair(const QString& secretKeyPath);
 
 // Reads a secret key file made by MakeKeyPair.

@@ -4,6 +4,7 @@
 #include "signature.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -14,7 +15,7 @@ namespace {
 
 const QString kBase = QStringLiteral("http://127.0.0.1:8080/products/system-utility/tarkeld-twinsift/update/");
 
-TEST(Publisher, KeysAreMadeOnceAndNeverInsideARepository)
+TEST(Publisher, KeysAreMadeOnceForTheirOwnerAlone)
 {
     QTemporaryDir home;
     const QString secret = QDir(home.path()).filePath(QStringLiteral("keys/publisher.key"));
@@ -32,12 +33,56 @@ TEST(Publisher, KeysAreMadeOnceAndNeverInsideARepository)
     QFile again(secret);
     again.open(QIODevice::ReadOnly);
     EXPECT_EQ(again.readAll(), before);
+}
 
-    QDir(home.path()).mkpath(QStringLiteral("repo/.git"));
-    const QString inRepo = QDir(home.path()).filePath(QStringLiteral("repo/keys/publisher.key"));
-    QDir(home.path()).mkpath(QStringLiteral("repo/keys"));
-    EXPECT_NE(MakeKeyPair(inRepo), QString());
-    EXPECT_FALSE(QFile::exists(inRepo));
+// Every entry below `root`, one a line, links not followed: a test sees anything written anywhere.
+std::string Everything(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries.append(QDir(root).relativeFilePath(it.next()));
+    entries.sort();
+    return entries.join(u'\n').toStdString();
+}
+
+// A key is refused anywhere a Git working tree would take it in, whatever is still to be made on
+// the way and whatever link leads there; the refusal writes nothing, not even the folders.
+TEST(Publisher, KeysAreNeverWrittenInsideAGitWorkTree)
+{
+    struct Case {
+        const char* what;
+        const char* key;     // below the temporary home
+        const char* reason;  // what the refusal says
+    };
+    const Case cases[] = {
+        {"a folder of the work tree", "repo/keys/publisher.key", "Git working tree"},
+        {"folders still to be made", "repo/a/b/publisher.key", "Git working tree"},
+        {"through a linked folder", "outside/linked/publisher.key", "Git working tree"},
+        {"through a linked folder, folders still to be made", "outside/linked/a/b/publisher.key", "Git working tree"},
+        {"beside a .git file, as in a worktree", "worktree/publisher.key", "Git working tree"},
+        {"below a .git file, folders still to be made", "worktree/a/b/publisher.key", "Git working tree"},
+        {"through a link to a folder not made yet", "outside/dangling/publisher.key", "does not exist"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir home;
+        const QDir root(home.path());
+        root.mkpath(QStringLiteral("repo/.git"));
+        root.mkpath(QStringLiteral("repo/keys"));
+        root.mkpath(QStringLiteral("outside"));
+        root.mkpath(QStringLiteral("worktree"));
+        QFile gitFile(root.filePath(QStringLiteral("worktree/.git")));
+        ASSERT_TRUE(gitFile.open(QIODevice::WriteOnly));
+        gitFile.write("gitdir: /elsewhere/.git/worktrees/worktree\n");
+        gitFile.close();
+        ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("repo/keys")), root.filePath(QStringLiteral("outside/linked"))));
+        ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("repo/later")), root.filePath(QStringLiteral("outside/dangling"))));
+        const std::string before = Everything(home.path());
+
+        const QString error = MakeKeyPair(root.filePath(QString::fromLatin1(c.key)));
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(Everything(home.path()), before) << c.what;
+    }
 }
 
 TEST(Publisher, SignedReleaseListsEveryFileWithItsProof)
