@@ -176,7 +176,7 @@ QString PublishRelease(const QString& folder, const QByteArray& version, const Q
         return error;
     const QByteArray manifest = update::WriteManifest(version, baseUrl, *files);
     if (const QString problem = update::ReleaseProblem(update::ParseManifest(manifest, baseUrl)); !problem.isEmpty())
-        return problem;
+        return QStringLiteral("Update would refuse this release: %1").arg(problem);
     const QByteArray signature = update::SignDetached(manifest, secretKey);
     if (signature.isEmpty() || !update::VerifyDetached(manifest, signature, QByteArray::fromHex(PublicKeyHex(secretKey))))
         return QStringLiteral("the key does not sign; is it a secret key made by \"twinsift-publish keygen\"?");

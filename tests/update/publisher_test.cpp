@@ -179,6 +179,11 @@ TEST(Publisher, RefusesWhatTheUpdaterCouldNotInstallAsSigned)
               QString());
     EXPECT_NE(problem([&](const QDir& d) { file(d, QStringLiteral("a")); }, "1.0\nVer=9"), QString());
     EXPECT_NE(problem([&](const QDir& d) { file(d, QStringLiteral("a")); }, "1.0", QStringLiteral("https://x/")), QString());
+    EXPECT_NE(problem([](const QDir&) {}), QString()) << "an empty folder";
+    EXPECT_NE(problem([](const QDir& d) { d.mkpath(QStringLiteral("help/en")); }), QString()) << "only empty folders";
+    EXPECT_NE(problem([&](const QDir& d) { file(d, QStringLiteral("Update.ini")); file(d, QStringLiteral("Update.ini.sig")); }),
+              QString())
+        << "only an earlier signing's output";
     EXPECT_EQ(problem([&](const QDir& d) { file(d, QStringLiteral("a")); }), QString());
 }
 
