@@ -137,6 +137,13 @@ std::optional<std::vector<update::ReleaseFile>> ListRelease(const QString& folde
             error = QStringLiteral("%1 is a link; publish the file itself").arg(name);
             return std::nullopt;
         }
+        // A hidden name is a tool's leftover (".git", an editor's swap file), never meant to be
+        // installed in every copy; refused rather than passed over, so the folder is seen to
+        // hold exactly the release.
+        if (info.fileName().startsWith(u'.')) {
+            error = QStringLiteral("%1 is hidden; a release folder holds only the files to install").arg(name);
+            return std::nullopt;
+        }
         if (info.isDir())
             continue;
         // This tool's own output, from an earlier signing, is not part of the release.

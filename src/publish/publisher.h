@@ -28,7 +28,8 @@ QByteArray PublicKeyHex(const QByteArray& secretKey);
 
 // Every regular file below `folder` (the manifest and its signature excepted) with its size,
 // digest and whether it is executable, sorted by name. Names must be plain relative paths whose
-// characters need no escaping in a URL; links are refused, since what is signed must be the file.
+// characters need no escaping in a URL; links are refused, since what is signed must be the file,
+// and so is any hidden file or folder (a name that starts with a dot).
 std::optional<std::vector<update::ReleaseFile>> ListRelease(const QString& folder, QString& error);
 
 // Writes "Update.ini" and "Update.ini.sig" into `folder` for a release of `version` published

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,35 @@ TEST(Publisher, TheReleaseIsTheSameHoweverItsFolderIsNamed)
     EXPECT_EQ(parsed.files[1].name, QStringLiteral("help/index.html"));
     for (const QString& manifest : manifests)
         EXPECT_EQ(manifest, manifests[0]);
+}
+
+// Whatever hides in the release folder (a repository's store, an editor's leftovers) would be
+// installed in every copy; the folder is refused, and nothing is signed.
+TEST(Publisher, RefusesHiddenFilesAndFoldersAnywhereInTheRelease)
+{
+    for (const char* hidden : {".hidden", "help/.hidden", ".git/config", ".git", "help/.cache/", "help/.d/en/index.html"}) {
+        QTemporaryDir release;
+        const QDir root(release.path());
+        const QString name = QString::fromLatin1(hidden);
+        root.mkpath(QStringLiteral("help"));
+        for (const QString& plain : {QStringLiteral("Twinsift"), QStringLiteral("help/index.html")}) {
+            QFile file(root.filePath(plain));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        if (name.endsWith(u'/')) {
+            root.mkpath(name);
+        } else {
+            root.mkpath(QFileInfo(root.filePath(name)).path());
+            QFile file(root.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        const QString error = PublishRelease(release.path(), "2.0", kBase, update::testing::TestSecretKey());
+        EXPECT_TRUE(error.contains(QStringLiteral("hidden"))) << hidden << ": " << error.toStdString();
+        EXPECT_FALSE(root.exists(QStringLiteral("Update.ini"))) << hidden;
+        EXPECT_FALSE(root.exists(QStringLiteral("Update.ini.sig"))) << hidden;
+    }
 }
 
 TEST(Publisher, RefusesWhatTheUpdaterCouldNotInstallAsSigned)
