@@ -2,6 +2,7 @@
 
 #include "releasenames.h"
 #include "signature.h"
+#include "updateconfig.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -175,8 +176,9 @@ QString PublishRelease(const QString& folder, const QByteArray& version, const Q
 {
     if (version.isEmpty() || version.contains('\n') || version.contains('\r') || version != version.trimmed())
         return QStringLiteral("the version must be one line without surrounding blanks");
-    if (!baseUrl.startsWith(QStringLiteral("http://")) || !baseUrl.endsWith(u'/'))
-        return QStringLiteral("the base URL must start with http:// and end with /");
+    if (update::UpdateHostOf(baseUrl).isEmpty())
+        return QStringLiteral("the base URL must be %1, the only place the programs fetch a release from")
+            .arg(update::UpdateBaseUrl(QStringLiteral("<update host>")));
     QString error;
     const std::optional<std::vector<update::ReleaseFile>> files = ListRelease(folder, error);
     if (!files)

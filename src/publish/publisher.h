@@ -33,7 +33,8 @@ QByteArray PublicKeyHex(const QByteArray& secretKey);
 std::optional<std::vector<update::ReleaseFile>> ListRelease(const QString& folder, QString& error);
 
 // Writes "Update.ini" and "Update.ini.sig" into `folder` for a release of `version` published
-// under `baseUrl` (which ends in "/"), signed with `secretKey`.
+// under `baseUrl`, signed with `secretKey`. The base URL must be one the programs fetch from
+// (update::UpdateHostOf), and the release must pass the updater's own checks (at least one file).
 QString PublishRelease(const QString& folder, const QByteArray& version, const QString& baseUrl,
                        const QByteArray& secretKey);
 

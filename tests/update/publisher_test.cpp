@@ -2,6 +2,7 @@
 
 #include "releasefixture.h"
 #include "signature.h"
+#include "updateconfig.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -187,6 +188,45 @@ TEST(Publisher, RefusesHiddenFilesAndFoldersAnywhereInTheRelease)
         EXPECT_TRUE(error.contains(QStringLiteral("hidden"))) << hidden << ": " << error.toStdString();
         EXPECT_FALSE(root.exists(QStringLiteral("Update.ini"))) << hidden;
         EXPECT_FALSE(root.exists(QStringLiteral("Update.ini.sig"))) << hidden;
+    }
+}
+
+// Every client takes a release only from http://<its host>/<the update path>/ and refuses a
+// manifest whose URLs lie anywhere else; signing for another URL would publish a release that
+// no copy installs.
+TEST(Publisher, SignsOnlyForTheUrlTheProgramsFetchFrom)
+{
+    const QString path = QStringLiteral("/products/system-utility/tarkeld-twinsift/update/");
+    const auto sign = [](const QString& base) {
+        QTemporaryDir release;
+        QFile file(QDir(release.path()).filePath(QStringLiteral("Twinsift")));
+        file.open(QIODevice::WriteOnly);
+        file.write("main program");
+        file.close();
+        const QString error = PublishRelease(release.path(), "2.0", base, update::testing::TestSecretKey());
+        QFile manifest(QDir(release.path()).filePath(QStringLiteral("Update.ini")));
+        manifest.open(QIODevice::ReadOnly);
+        return std::make_pair(error, manifest.readAll());
+    };
+    for (const QString& base : {QStringLiteral("http://updates.example.org/"), QStringLiteral("http://updates.example.org/update/"),
+                                QStringLiteral("http://updates.example.org") + path.chopped(1),
+                                QStringLiteral("http://updates.example.org/products/system-utility/tarkeld-twinsift/help/"),
+                                QStringLiteral("http://updates.example.org/mirror") + path,
+                                QStringLiteral("https://updates.example.org") + path, QStringLiteral("HTTP://updates.example.org") + path,
+                                QStringLiteral("http://") + path, QStringLiteral("http://updates.example.org?") + path,
+                                QStringLiteral("http://updates.example.org#") + path}) {
+        const auto [error, manifest] = sign(base);
+        EXPECT_TRUE(error.contains(path)) << base.toStdString() << ": " << error.toStdString();
+        EXPECT_TRUE(manifest.isEmpty()) << base.toStdString();
+    }
+    for (const QString& host : {QStringLiteral("updates.example.org"), QStringLiteral("127.0.0.1:8080")}) {
+        const auto [error, manifest] = sign(QStringLiteral("http://") + host + path);
+        EXPECT_EQ(error, QString()) << host.toStdString();
+        // What a build for that host reads from it.
+        const update::Manifest read = update::ParseManifest(manifest, update::UpdateBaseUrl(host));
+        EXPECT_EQ(update::ReleaseProblem(read), QString()) << host.toStdString();
+        ASSERT_EQ(read.files.size(), 1u);
+        EXPECT_EQ(read.files[0].name, QStringLiteral("Twinsift"));
     }
 }
 
