@@ -2,6 +2,7 @@
 
 #include "releasenames.h"
 #include "signature.h"
+#include "updateconfig.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,14 +15,31 @@
 namespace twinsift::publish {
 namespace {
 
-bool InsideGitWorkTree(const QString& path)
+// Why a key may not be written at `path`, or empty when it may: no part of a Git working tree,
+// however the path reaches it. The folders that do not exist yet are passed over up to the
+// nearest one that does, and that one is resolved through every link, since a link can lead into
+// a work tree from anywhere. A ".git" file counts as much as the folder: worktrees and submodules
+// have one.
+QString GitWorkTreeProblem(const QString& path)
 {
-    QDir dir = QFileInfo(path).absoluteDir();
+    QString existing = QDir::cleanPath(QFileInfo(path).absolutePath());
+    while (!QFileInfo::exists(existing)) {
+        // Making the folders would follow a link that leads nowhere yet, to a place that cannot
+        // be looked at before it is made.
+        if (QFileInfo(existing).isSymLink())
+            return QStringLiteral("%1 is a link to a place that does not exist; make the key's folder first").arg(existing);
+        existing = QFileInfo(existing).path();
+    }
+    QString folder = QFileInfo(existing).canonicalFilePath();
+    if (folder.isEmpty())
+        return QStringLiteral("cannot resolve %1").arg(existing);
     while (true) {
-        if (QFileInfo::exists(dir.filePath(QStringLiteral(".git"))))
-            return true;
-        if (!dir.cdUp())
-            return false;
+        const QFileInfo git(QDir(folder).filePath(QStringLiteral(".git")));
+        if (git.exists() || git.isSymLink())
+            return QStringLiteral("%1 lies inside the Git working tree %2; keep the private key elsewhere").arg(path, folder);
+        if (QDir(folder).isRoot())
+            return {};
+        folder = QFileInfo(folder).path();
     }
 }
 
@@ -51,8 +69,8 @@ QString SaveFile(const QString& path, const QByteArray& data)
 QString MakeKeyPair(const QString& secretKeyPath)
 {
     const QString publicPath = secretKeyPath + QStringLiteral(".pub");
-    if (InsideGitWorkTree(secretKeyPath))
-        return QStringLiteral("%1 lies inside a Git working tree; keep the private key elsewhere").arg(secretKeyPath);
+    if (QString problem = GitWorkTreeProblem(secretKeyPath); !problem.isEmpty())
+        return problem;
     if (QFileInfo::exists(secretKeyPath) || QFileInfo::exists(publicPath))
         return QStringLiteral("%1 or its .pub already exists; not overwriting a key").arg(secretKeyPath);
     // A folder of its own for the keys is the usual place; made for its owner alone.
@@ -61,6 +79,10 @@ QString MakeKeyPair(const QString& secretKeyPath)
         if (!QDir().mkpath(folder))
             return QStringLiteral("cannot create the folder %1").arg(folder);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // Looked at once more now that the folder is there: the links on the way may have
+        // changed while it was being made.
+        if (QString problem = GitWorkTreeProblem(secretKeyPath); !problem.isEmpty())
+            return problem;
     }
     const update::KeyPair keys = update::GenerateKeyPair();
     if (keys.secretKey.isEmpty())
@@ -116,6 +138,13 @@ std::optional<std::vector<update::ReleaseFile>> ListRelease(const QString& folde
             error = QStringLiteral("%1 is a link; publish the file itself").arg(name);
             return std::nullopt;
         }
+        // A hidden name is a tool's leftover (".git", an editor's swap file), never meant to be
+        // installed in every copy; refused rather than passed over, so the folder is seen to
+        // hold exactly the release.
+        if (info.fileName().startsWith(u'.')) {
+            error = QStringLiteral("%1 is hidden; a release folder holds only the files to install").arg(name);
+            return std::nullopt;
+        }
         if (info.isDir())
             continue;
         // This tool's own output, from an earlier signing, is not part of the release.
@@ -147,15 +176,16 @@ QString PublishRelease(const QString& folder, const QByteArray& version, const Q
 {
     if (version.isEmpty() || version.contains('\n') || version.contains('\r') || version != version.trimmed())
         return QStringLiteral("the version must be one line without surrounding blanks");
-    if (!baseUrl.startsWith(QStringLiteral("http://")) || !baseUrl.endsWith(u'/'))
-        return QStringLiteral("the base URL must start with http:// and end with /");
+    if (update::UpdateHostOf(baseUrl).isEmpty())
+        return QStringLiteral("the base URL must be %1, the only place the programs fetch a release from")
+            .arg(update::UpdateBaseUrl(QStringLiteral("<update host>")));
     QString error;
     const std::optional<std::vector<update::ReleaseFile>> files = ListRelease(folder, error);
     if (!files)
         return error;
     const QByteArray manifest = update::WriteManifest(version, baseUrl, *files);
     if (const QString problem = update::ReleaseProblem(update::ParseManifest(manifest, baseUrl)); !problem.isEmpty())
-        return problem;
+        return QStringLiteral("Update would refuse this release: %1").arg(problem);
     const QByteArray signature = update::SignDetached(manifest, secretKey);
     if (signature.isEmpty() || !update::VerifyDetached(manifest, signature, QByteArray::fromHex(PublicKeyHex(secretKey))))
         return QStringLiteral("the key does not sign; is it a secret key made by \"twinsift-publish keygen\"?");

@@ -107,6 +107,10 @@ Manifest ParseManifest(const QByteArray& text, const QString& baseUrl)
 
 QString ReleaseProblem(const Manifest& manifest)
 {
+    // Installing nothing would still record the version, and the real release of that version
+    // would never be offered.
+    if (manifest.files.empty())
+        return QStringLiteral("The update lists no files.");
     QSet<QString> keys;
     QSet<QString> paths;  // names and backup names together: none may stand for two things
     for (const ManifestEntry& file : manifest.files) {

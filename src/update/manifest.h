@@ -47,9 +47,10 @@ struct Manifest {
 // empty or broken text gives an empty manifest rather than an error.
 Manifest ParseManifest(const QByteArray& text, const QString& baseUrl);
 
-// Why a manifest cannot be installed, or empty when it can: every entry needs a name inside the
-// program folder and a proof, and no two entries may share a key, a name or a backup name (the
-// second would otherwise overwrite the first's backup, or a file it just installed).
+// Why a manifest cannot be installed, or empty when it can: it lists at least one file, every
+// entry needs a name inside the program folder and a proof, and no two entries may share a key, a
+// name or a backup name (the second would otherwise overwrite the first's backup, or a file it
+// just installed).
 QString ReleaseProblem(const Manifest& manifest);
 
 // The manifest text for a release, as the publisher writes it.

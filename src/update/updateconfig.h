@@ -12,6 +12,11 @@ namespace twinsift::update {
 // on the update host. Both programs build it from the same host, so they agree on it.
 QString UpdateBaseUrl(const QString& host);
 
+// The host whose update base URL `baseUrl` is, or empty when no build fetches from it: the
+// publisher signs a release only for a URL the programs will find it under, since a manifest
+// whose URLs do not start with a client's own base URL is refused by every client.
+QString UpdateHostOf(const QString& baseUrl);
+
 // Where a release is published, below a base URL.
 inline QString ManifestUrl(const QString& baseUrl) { return baseUrl + QStringLiteral("Update.ini"); }
 inline QString SignatureUrl(const QString& baseUrl) { return baseUrl + QStringLiteral("Update.ini.sig"); }

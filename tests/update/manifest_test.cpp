@@ -90,6 +90,9 @@ TEST(Manifest, ReleasesThatCannotBeInstalledSafelyAreRefused)
     EXPECT_FALSE(problemOf({QStringLiteral("a.txt"), QStringLiteral("a.dat")}).isEmpty()) << "one backup name for two";
     EXPECT_FALSE(problemOf({QStringLiteral("a.txt"), QStringLiteral("a.BAK")}).isEmpty()) << "a file named like a backup";
     EXPECT_FALSE(problemOf({QStringLiteral("a"), QStringLiteral("a")}).isEmpty());
+    // Signed by the publisher or not, a release without files would only record its version.
+    EXPECT_FALSE(problemOf({}).isEmpty()) << "no files";
+    EXPECT_FALSE(ReleaseProblem(ParseManifest("[Version]\r\nVer=2.0\r\n", kBase)).isEmpty()) << "no [HTTP] section";
 
     Manifest noProof = ParseManifest("[HTTP]\nF=" + kBase.toUtf8() + "Twinsift\n", kBase);
     EXPECT_FALSE(ReleaseProblem(noProof).isEmpty());

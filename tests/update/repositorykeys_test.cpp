@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,51 @@ TEST(RepositoryKeys, NoFileOfTheRepositoryHoldsAPrivateKey)
     }
     EXPECT_GT(searched, 50) << "the search must have seen the repository";
     EXPECT_TRUE(offenders.isEmpty()) << "private keys in: " << offenders.join(QStringLiteral(", ")).toStdString();
+}
+
+// What the build's guard says of `key`: "former=TRUE" when it would clear it. Asked of the
+// guard's own CMake function, with the CMake that runs the build.
+QByteArray AskTheGuard(const QByteArray& key)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("guard.cmake"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return "cannot write " + path.toUtf8();
+    script.write("cmake_minimum_required(VERSION 3.25)\n"
+                 "include(\"" TWINSIFT_SOURCE_DIR "/cmake/UpdateKeys.cmake\")\n"
+                 "twinsift_is_former_update_key(\"" + key + "\" former)\n"
+                 "message(\"former=${former}\")\n");
+    script.close();
+    QProcess cmake;
+    cmake.setProcessChannelMode(QProcess::MergedChannels);
+    cmake.start(QStringLiteral(TWINSIFT_CMAKE_COMMAND), {QStringLiteral("-P"), path});
+    cmake.waitForFinished(30'000);
+    return cmake.readAll().trimmed();
+}
+
+// The former test publisher's private key is in the repository's history, so a build folder that
+// still names its public half must lose it, however the hex was written.
+TEST(RepositoryKeys, TheBuildClearsTheFormerTestKeyHoweverItIsWritten)
+{
+    const QByteArray former = "9d69f20edd3abc68923d6502b92e8b77eba0d48b25fd7f12f6446d0c614060c3";
+    QByteArray oneDigitOff = former;
+    oneDigitOff[0] = '8';
+    const struct {
+        const char* what;
+        QByteArray key;
+        bool cleared;
+    } cases[] = {
+        {"as it was", former, true},
+        {"in capitals", former.toUpper(), true},
+        {"in mixed case", former.left(32).toUpper() + former.mid(32), true},
+        {"with blanks around it", "  " + former.toUpper() + "\n\t", true},
+        {"another key", GenerateKeyPair().publicKey.toHex(), false},
+        {"one digit off", oneDigitOff, false},
+        {"no key", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AskTheGuard(c.key), c.cleared ? "former=TRUE" : "former=FALSE") << c.what;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "updatechannel.h"
 
 #include "signature.h"
+#include "updateconfig.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ TEST(UpdateChannel, NeedsAWholeKeyAndAHost)
     ASSERT_TRUE(on.channel);
     EXPECT_EQ(on.channel->publicKey, key);
     EXPECT_EQ(on.channel->baseUrl, QStringLiteral("http://updates.example:8080/products/system-utility/tarkeld-twinsift/update/"));
+    EXPECT_EQ(UpdateHostOf(on.channel->baseUrl), QStringLiteral("updates.example:8080")) << "the publisher signs for this URL";
 
     struct Case {
         const char* what;
