@@ -116,6 +116,10 @@ QString ReleaseProblem(const Manifest& manifest)
     for (const ManifestEntry& file : manifest.files) {
         if (!IsSafeRelativeName(file.name))
             return QStringLiteral("The file name \"%1\" lies outside the program folder.").arg(file.name);
+        // Hidden names are the updater's own (its journal, its lock, its downloads) and never a
+        // release's: the publisher refuses them too.
+        if (file.name.startsWith(u'.') || file.name.contains(QStringLiteral("/.")))
+            return QStringLiteral("The file name \"%1\" is hidden.").arg(file.name);
         if (!file.proof)
             return QStringLiteral("The file \"%1\" has no size and checksum.").arg(file.name);
         if (keys.contains(file.key.toLower()))

@@ -90,10 +90,12 @@ bool UpdateCheck::IsNewerVersionAvailable()
         return false;
     SaveFileAtomically(folder.filePath(QString::fromLatin1(kSignatureName)), *signature);
 
-    const QByteArray remote = ParseManifest(manifestText, m_config.baseUrl).version;
+    const Manifest release = ParseManifest(manifestText, m_config.baseUrl);
+    const QByteArray remote = release.version;
     const QByteArray local = GetInstalledVersion();
     m_host.Inform(kTitle, QString::fromUtf8(remote + ',' + local));
-    return IsNewerVersion(remote.toStdString(), local.toStdString());
+    // A release the updater would refuse (no files, a name outside the folder) is not offered.
+    return IsNewerVersion(remote.toStdString(), local.toStdString()) && ReleaseProblem(release).isEmpty();
 }
 
 bool UpdateCheck::DownloadToFile(const QString& url, const QString& fileName, qint64 maxBytes,

@@ -92,6 +92,10 @@ TEST(Manifest, ReleasesThatCannotBeInstalledSafelyAreRefused)
     EXPECT_FALSE(problemOf({QStringLiteral("a"), QStringLiteral("a")}).isEmpty());
     // Signed by the publisher or not, a release without files would only record its version.
     EXPECT_FALSE(problemOf({}).isEmpty()) << "no files";
+    // The updater's own names (journal, lock, downloads) and a Git folder are never a release's.
+    for (const char* hidden : {".Update.journal", ".git/config", "help/.cache"})
+        EXPECT_FALSE(problemOf({QStringLiteral("Twinsift"), QString::fromLatin1(hidden)}).isEmpty()) << hidden;
+    EXPECT_TRUE(problemOf({QStringLiteral("Twinsift"), QStringLiteral("help/index.html")}).isEmpty());
     EXPECT_FALSE(ReleaseProblem(ParseManifest("[Version]\r\nVer=2.0\r\n", kBase)).isEmpty()) << "no [HTTP] section";
 
     Manifest noProof = ParseManifest("[HTTP]\nF=" + kBase.toUtf8() + "Twinsift\n", kBase);

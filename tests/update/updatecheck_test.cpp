@@ -97,6 +97,20 @@ TEST_F(UpdateCheckTest, YesWithTheUpdaterMissingSaysSoAndTwinsiftStaysOpen)
     EXPECT_EQ(host.quitRequests, 0);
 }
 
+// A newer release the updater would refuse is never offered: the user would answer Yes for
+// nothing, at every start.
+TEST_F(UpdateCheckTest, AReleaseTheUpdaterWouldRefuseIsNotOffered)
+{
+    Publish(server, "2.0", {});
+    settings.WriteString("Version", "1.0");
+    host.answerYes = true;
+    UpdateCheck check = MakeCheck();
+    check.CheckForUpdate();
+    EXPECT_TRUE(host.asked.isEmpty());
+    EXPECT_TRUE(host.started.isEmpty());
+    EXPECT_EQ(host.quitRequests, 0);
+}
+
 TEST_F(UpdateCheckTest, VersionsDecideWhetherToAsk)
 {
     struct Case {
@@ -120,7 +134,7 @@ TEST_F(UpdateCheckTest, VersionsDecideWhetherToAsk)
     };
     int index = 0;
     for (const Case& c : cases) {
-        Publish(server, c.remote, {});
+        Publish(server, c.remote, {{QStringLiteral("Twinsift"), "new"}});
         SettingsStore fresh(folder.FilePath(QStringLiteral("settings-%1.json").arg(++index)));
         if (c.installed)
             fresh.WriteString("Version", *c.installed);
@@ -139,7 +153,7 @@ TEST_F(UpdateCheckTest, VersionsDecideWhetherToAsk)
 TEST_F(UpdateCheckTest, FailedOrUnprovenManifestLeavesThePreviousOneExactly)
 {
     const QByteArray previous = "[Version]\r\nVer=1.0\r\n; a long older manifest " + QByteArray(4000, '.') + "\r\n";
-    const QByteArray published = Publish(server, "2.0", {});
+    const QByteArray published = Publish(server, "2.0", {{QStringLiteral("Twinsift"), "new"}});
     const QByteArray goodSignature = SignDetached(published, testing::TestSecretKey());
 
     struct Case {
