@@ -20,12 +20,6 @@
 namespace twinsift::update {
 namespace {
 
-bool Exists(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 std::string Local(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
@@ -82,7 +76,7 @@ QString FreeBackupName(const QString& backup)
 {
     const QString stem = backup.chopped(4);  // without ".BAK"
     QString name = backup;
-    for (int n = 2; Exists(name); ++n)
+    for (int n = 2; PathExists(name); ++n)
         name = stem + u'.' + QString::number(n) + QStringLiteral(".BAK");
     return name;
 }
@@ -132,6 +126,23 @@ void RemoveStrayDownloads(const QString& programFolder, const SwapSteps& steps)
 QString JournalPath(const QString& programFolder)
 {
     return QDir(programFolder).filePath(QStringLiteral(".Update.journal"));
+}
+
+QString LockPath(const QString& programFolder)
+{
+    return QDir(programFolder).filePath(QStringLiteral(".Update.lock"));
+}
+
+QString DownloadTemplate(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX.part");
+}
+
+bool PathExists(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 bool WriteJournal(const QString& programFolder, const InstallJournal& journal)
@@ -205,7 +216,7 @@ std::optional<InstallJournal> ReadJournal(const QString& programFolder, bool* un
 bool RemoveJournal(const QString& programFolder)
 {
     const QString path = JournalPath(programFolder);
-    return (!Exists(path) || QFile::remove(path)) && SyncFolder(Local(programFolder));
+    return (!PathExists(path) || QFile::remove(path)) && SyncFolder(Local(programFolder));
 }
 
 bool SwapSteps::Rename(const QString& from, const QString& to) const
@@ -245,28 +256,20 @@ bool IsFileAsProven(const QString& path, const FileProof& proof)
 }
 
 SwapEnd FinishSwap(const QString& programFolder, const InstallJournal& journal, const SwapSteps& steps,
-                   const SwapHost& host, bool verify)
+                   const SwapHost& host)
 {
     const QDir folder(programFolder);
-    std::vector<bool> inPlace(journal.files.size(), false);
-    for (std::size_t i = 0; i < journal.files.size(); ++i) {
-        const JournalFile& f = journal.files[i];
-        inPlace[i] = verify && IsFileAsProven(folder.filePath(f.name), f.proof);
-        if (verify && !inPlace[i] && !IsFileAsProven(folder.filePath(f.download), f.proof))
-            return Failed(f, QStringLiteral("its new version is missing"));
-    }
     // In: each installed file steps aside, and its download takes its name.
-    for (std::size_t i = 0; i < journal.files.size(); ++i) {
-        const JournalFile& f = journal.files[i];
+    for (const JournalFile& f : journal.files) {
         const QString target = folder.filePath(f.name);
         const QString download = folder.filePath(f.download);
-        if (inPlace[i] || (!Exists(download) && IsFileAsProven(target, f.proof)))
+        if (!PathExists(download) && IsFileAsProven(target, f.proof))
             continue;  // moved in before
-        if (Exists(target)) {
+        if (PathExists(target)) {
             const QString aside = folder.filePath(f.aside);
             // Something at the name that no installed file stood for, or a second one: it is
             // nobody's to replace.
-            if (f.aside.isEmpty() || Exists(aside))
+            if (f.aside.isEmpty() || PathExists(aside))
                 return Failed(f, QStringLiteral("\"%1\" is in the way").arg(QDir::toNativeSeparators(target)));
             if (!steps.Rename(target, aside) || !steps.SyncFolderOf(aside))
                 return Failed(f, QStringLiteral("the installed file could not be moved aside"));
@@ -278,10 +281,10 @@ SwapEnd FinishSwap(const QString& programFolder, const InstallJournal& journal, 
     // only now that the new release is whole; one the trash refuses stays.
     for (const JournalFile& f : journal.files) {
         const QString aside = folder.filePath(f.aside);
-        if (f.aside.isEmpty() || !Exists(aside))
+        if (f.aside.isEmpty() || !PathExists(aside))
             continue;
         const QString older = folder.filePath(f.backup);
-        if (Exists(older) && host.discardOldBackup)
+        if (PathExists(older) && host.discardOldBackup)
             host.discardOldBackup(older);
         const QString backup = FreeBackupName(older);
         if (!steps.Rename(aside, backup) || !steps.SyncFolderOf(backup))
@@ -310,7 +313,7 @@ SwapEnd UndoSwap(const QString& programFolder, const InstallJournal& journal, co
         const QString download = folder.filePath(f.download);
         if (!f.aside.isEmpty()) {
             const QString aside = folder.filePath(f.aside);
-            if (Exists(aside) && (!steps.Rename(aside, target) || !steps.SyncFolderOf(target)))
+            if (PathExists(aside) && (!steps.Rename(aside, target) || !steps.SyncFolderOf(target)))
                 return Failed(f, QStringLiteral("its previous version could not be put back from \"%1\"")
                                      .arg(QDir::toNativeSeparators(aside)));
         } else if (IsFileAsProven(target, f.proof)) {
@@ -318,7 +321,7 @@ SwapEnd UndoSwap(const QString& programFolder, const InstallJournal& journal, co
             if (!steps.Remove(target) || !steps.SyncFolderOf(target))
                 return Failed(f, QStringLiteral("the new file could not be removed"));
         }
-        if (Exists(download) && (!steps.Remove(download) || !steps.SyncFolderOf(download)))
+        if (PathExists(download) && (!steps.Remove(download) || !steps.SyncFolderOf(download)))
             return Failed(f, QStringLiteral("its download could not be removed"));
     }
     for (auto it = journal.madeFolders.rbegin(); it != journal.madeFolders.rend(); ++it)
@@ -344,7 +347,7 @@ std::optional<SwapEnd> RepairInterruptedUpdate(const QString& programFolder, con
             return end;
         }
         RemoveStrayDownloads(programFolder, steps);
-        if (const QString writing = JournalPath(programFolder) + QStringLiteral(".writing"); Exists(writing))
+        if (const QString writing = JournalPath(programFolder) + QStringLiteral(".writing"); PathExists(writing))
             steps.Remove(writing);  // a record never finished: nothing was swapped
         return std::nullopt;
     }
@@ -352,7 +355,7 @@ std::optional<SwapEnd> RepairInterruptedUpdate(const QString& programFolder, con
     const bool whole = std::all_of(journal->files.begin(), journal->files.end(), [&](const JournalFile& f) {
         return IsFileAsProven(folder.filePath(f.name), f.proof) || IsFileAsProven(folder.filePath(f.download), f.proof);
     });
-    SwapEnd end = whole ? FinishSwap(programFolder, *journal, steps, host, true)
+    SwapEnd end = whole ? FinishSwap(programFolder, *journal, steps, host)
                         : UndoSwap(programFolder, *journal, steps);
     end.version = journal->version;
     return end;

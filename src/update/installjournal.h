@@ -39,8 +39,15 @@ struct InstallJournal {
     std::vector<QString> madeFolders;  // made for the release's files, relative, in the order made
 };
 
-// "<folder>/.Update.journal"
+// The updater's own names in the program folder, all hidden, so no release may use them:
+// "<folder>/.Update.journal", the lock that keeps a second updater out, and the template of a
+// download beside its target (".<name>.XXXXXX.part", the X's made letters and digits).
 QString JournalPath(const QString& programFolder);
+QString LockPath(const QString& programFolder);
+QString DownloadTemplate(const QString& target);
+
+// Whether a file or folder is there, a link counting as there whatever it points to.
+bool PathExists(const QString& path);
 
 // Writes the record whole and on the disk (beside it, synced, renamed, the folder synced), or
 // returns false having changed nothing.
@@ -89,9 +96,9 @@ struct SwapHost {
 // Takes the swap to its end from whatever state the files are in: every new file is in place
 // (moved in from its download where needed), every installed file kept as its backup, the
 // version recorded, the record removed. Every new file must be present and verified, at its
-// place or in its download; with `verify` that is checked first.
+// place or in its download.
 SwapEnd FinishSwap(const QString& programFolder, const InstallJournal& journal, const SwapSteps& steps,
-                   const SwapHost& host, bool verify);
+                   const SwapHost& host);
 
 // Puts every installed file back from wherever it stepped aside to, "Update" first, and removes
 // the new files and downloads of the release, then the record.

@@ -157,7 +157,7 @@ bool TMainForm::TakeOverFolder()
 {
     if (m_lock)
         return true;
-    m_lock = FileLock::TryTake(QFile::encodeName(QDir(m_env.programFolder).filePath(QStringLiteral(".Update.lock"))).toStdString());
+    m_lock = FileLock::TryTake(QFile::encodeName(LockPath(m_env.programFolder)).toStdString());
     if (!m_lock) {
         ShowBox(this, kUpdaterTitle,
                 QStringLiteral("An update of Tarkeld Twinsift is already running in another window. This one ends "

@@ -18,12 +18,6 @@
 namespace twinsift::update {
 namespace {
 
-bool Exists(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 bool IsInside(const QString& folder, const QString& path)
 {
     const QString root = QFileInfo(folder).canonicalFilePath();
@@ -45,7 +39,7 @@ QString AsideName(const QString& target)
     const QFileInfo info(target);
     const QString base = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".previous");
     QString name = base;
-    for (int n = 2; Exists(name); ++n)
+    for (int n = 2; PathExists(name); ++n)
         name = base + u'-' + QString::number(n);
     return name;
 }
@@ -163,8 +157,7 @@ ReleaseInstaller::Outcome ReleaseInstaller::Stage(const ManifestEntry& entry)
     staged->name = entry.name;
     staged->target = target;
     staged->proof = proof;
-    staged->download = std::make_unique<QTemporaryFile>(targetFolder + QStringLiteral("/.") + QFileInfo(target).fileName()
-                                                        + QStringLiteral(".XXXXXX.part"));
+    staged->download = std::make_unique<QTemporaryFile>(DownloadTemplate(target));
     QTemporaryFile& download = *staged->download;
     if (!download.open())
         return Fail(entry.name, WriteProblem(targetFolder, download.errorString()));
@@ -219,7 +212,7 @@ ReleaseInstaller::Outcome ReleaseInstaller::Install(const QByteArray& version)
         journal.madeFolders.push_back(folder.relativeFilePath(made));
     for (const std::unique_ptr<Staged>& file : m_staged) {
         JournalFile entry{file->name, folder.relativeFilePath(file->download->fileName()), {}, {}, file->proof};
-        if (Exists(file->target)) {
+        if (PathExists(file->target)) {
             entry.aside = folder.relativeFilePath(AsideName(file->target));
             entry.backup = BackupName(file->name);
         }
@@ -233,7 +226,7 @@ ReleaseInstaller::Outcome ReleaseInstaller::Install(const QByteArray& version)
     for (const std::unique_ptr<Staged>& file : m_staged)
         file->download->setAutoRemove(false);
 
-    const SwapEnd end = FinishSwap(m_folder, journal, m_steps, SwapHost{m_recordVersion, m_discardOldBackup}, false);
+    const SwapEnd end = FinishSwap(m_folder, journal, m_steps, SwapHost{m_recordVersion, m_discardOldBackup});
     if (end.state == SwapEnd::State::Failed) {
         Fail(end.file, end.problem);
         const SwapEnd undone = UndoSwap(m_folder, journal, m_steps);

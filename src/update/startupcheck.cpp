@@ -57,7 +57,7 @@ void RepairInterruptedUpdateAtStart(const QString& programFolder, SettingsStore&
                                     QWidget* dialogParent)
 {
     // While an updater runs, the folder is its own: it repairs it itself.
-    const auto lock = FileLock::TryTake(QFile::encodeName(QDir(programFolder).filePath(QStringLiteral(".Update.lock"))).toStdString());
+    const auto lock = FileLock::TryTake(QFile::encodeName(LockPath(programFolder)).toStdString());
     if (!lock)
         return;
     const SwapHost host{[&settings](const QByteArray& version) { return settings.WriteString("Version", version.toStdString()); },

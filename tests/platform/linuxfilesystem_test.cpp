@@ -104,6 +104,13 @@ TEST(LinuxFileSystem, ChildFoldersOpenRelativeToTheirParentAndNeverThroughALink)
     EXPECT_FALSE(fs.OpenDirectory(parent.get(), "link", dir.Path("link/")).listing);
 }
 
+// A folder listed and kept open for its files after its listing is gone; nothing when it cannot be.
+std::unique_ptr<FolderHandle> KeptOpen(LinuxFileSystem& fs, const std::string& folder)
+{
+    auto listing = fs.OpenDirectory(nullptr, {}, folder).listing;
+    return listing ? listing->KeepOpen([folder] { return folder; }) : nullptr;
+}
+
 TEST(LinuxFileSystem, AKeptFolderOpensItsFilesByNameWithinABudget)
 {
     testing::TempDir dir;
@@ -111,12 +118,7 @@ TEST(LinuxFileSystem, AKeptFolderOpensItsFilesByNameWithinABudget)
     dir.Write("a/sub/c.txt", "c");
     ASSERT_EQ(::mkfifo(dir.Path("a/pipe").c_str(), 0600), 0);
     LinuxFileSystem fs;
-    std::unique_ptr<FolderHandle> kept;
-    {
-        auto listing = fs.OpenDirectory(nullptr, {}, dir.Path("a/")).listing;
-        ASSERT_TRUE(listing);
-        kept = listing->KeepOpen([&] { return dir.Path("a/"); });
-    }
+    const std::unique_ptr<FolderHandle> kept = KeptOpen(fs, dir.Path("a/"));
     ASSERT_TRUE(kept);
     // The handle outlives its listing and still finds the file after the folder is renamed.
     ASSERT_EQ(::rename(dir.Path("a").c_str(), dir.Path("moved").c_str()), 0);
@@ -179,12 +181,7 @@ TEST(LinuxFileSystem, AnOpenShortOfDescriptorsLetsKeptFoldersGo)
     dir.Write("a/b.txt", "in a");
     dir.Write("c.txt", "c");
     LinuxFileSystem fs;
-    std::unique_ptr<FolderHandle> kept;
-    {
-        auto listing = fs.OpenDirectory(nullptr, {}, dir.Path("a/")).listing;
-        ASSERT_TRUE(listing);
-        kept = listing->KeepOpen([&] { return dir.Path("a/"); });
-    }
+    const std::unique_ptr<FolderHandle> kept = KeptOpen(fs, dir.Path("a/"));
     ASSERT_TRUE(kept);
     const AllDescriptorsTaken taken;
     EXPECT_TRUE(fs.OpenFile(dir.Path("c.txt")));

@@ -458,7 +458,7 @@ TEST_F(UpdaterTest, ASecondUpdaterWhileOneRunsChangesNothingAndEnds)
     folder.Put(QStringLiteral("Twinsift"), "old main");
     settings.WriteString("Version", "1.0");
     Offer("2.0", {{QStringLiteral("Twinsift"), "new main"}});
-    const auto first = FileLock::TryTake(QFile::encodeName(folder.FilePath(QStringLiteral(".Update.lock"))).toStdString());
+    const auto first = FileLock::TryTake(QFile::encodeName(LockPath(folder.Path())).toStdString());
     ASSERT_TRUE(first);
 
     auto second = MakeForm();
