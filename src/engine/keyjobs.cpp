@@ -33,8 +33,8 @@ ContentDigest QuickKey(std::span<const std::byte> bytes)
 
 }  // namespace
 
-KeyJobs::KeyJobs(FileSystem& fs, ScanControl& control, std::mutex& lock, SizeDecisions& decisions)
-    : m_fs(fs), m_control(control), m_mutex(lock), m_decisions(decisions)
+KeyJobs::KeyJobs(FileSystem& fs, ScanControl& control, std::mutex& lock, SizeDecisions& decisions, KeyCache* cache)
+    : m_fs(fs), m_control(control), m_mutex(lock), m_decisions(decisions), m_cache(cache)
 {
 }
 
@@ -170,6 +170,12 @@ void KeyJobs::WorkerLoop()
         const std::size_t keepOpen = std::max<std::size_t>(1, m_proofTokensAll / m_workerCount);
         for (const KeyJob& job : jobs) {
             Outcome& o = outcomes.emplace_back();
+            KeyResult& r = o.result;
+            if (m_cache && m_cache->FindKeys(*job.file, job.stage, job.also, r.key, r.alsoKey, r.remembered)) {
+                r.outcome = HashOutcome::Key;
+                r.alsoOutcome = job.also != NoStage ? HashOutcome::Key : HashOutcome::Cut;
+                continue;
+            }
             ReadKeys(job, buffers, o.result, o.reader, false);
             const bool toDisk =
                 o.result.outcome == HashOutcome::NotCached || o.result.alsoOutcome == HashOutcome::NotCached;
@@ -202,6 +208,20 @@ void KeyJobs::DiskReaderLoop()
             m_diskJobs.pop_front();
         }
         MatchFile& file = *job.keys.file;
+        if (!job.candidates.empty() && m_cache) {
+            ProofResult remembered;
+            if (m_cache->Prove(file, job.candidates, job.companions, remembered)) {
+                std::lock_guard lock(m_mutex);
+                if (remembered.equal >= 0)
+                    file.remembered |= KeyCache::ProvenByMark;
+                for (std::size_t i = 0; i < remembered.companions.size(); ++i)
+                    if (remembered.companions[i] == ProofResult::Companion::Equal)
+                        job.companions[i]->remembered |= KeyCache::ProvenByMark;
+                m_decisions.ProofDone(file, remembered);
+                Reported();
+                continue;
+            }
+        }
         if (!job.candidates.empty()) {
             // The descriptors a proof opens are taken together, so that proofs never wait for
             // each other half open.
@@ -300,6 +320,7 @@ void KeyJobs::Report(const KeyJob& job, KeyResult& r, std::unique_ptr<FileReader
     }
     if (r.outcome == HashOutcome::Cut)  // when cut, the file stays undecided
         return;
+    f.remembered |= r.remembered;
     if (r.proven >= 0)
         m_decisions.ProvenAhead(f, r.proven);
     m_decisions.KeyDone(f, job.stage, r.outcome == HashOutcome::Key, r.key);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filesystem.h"
+#include "keycache.h"
 #include "matchrecords.h"
 #include "pagebuffer.h"
 #include "readerthreads.h"
@@ -27,7 +28,8 @@ namespace twinsift::matching {
 // Results are handed to SizeDecisions under the matcher's lock, which the requests come under.
 class KeyJobs final : public MatchWork {
 public:
-    KeyJobs(FileSystem& fs, ScanControl& control, std::mutex& lock, SizeDecisions& decisions);
+    // `cache`, when given, answers for files whose keys or equality earlier scans learnt.
+    KeyJobs(FileSystem& fs, ScanControl& control, std::mutex& lock, SizeDecisions& decisions, KeyCache* cache);
     ~KeyJobs() override;
     KeyJobs(const KeyJobs&) = delete;
     KeyJobs& operator=(const KeyJobs&) = delete;
@@ -73,6 +75,7 @@ private:
         HashOutcome alsoOutcome = HashOutcome::Cut;
         ContentDigest alsoKey;
         std::int32_t proven = -1;  // the group its whole content was found equal to, if any
+        std::uint8_t remembered = 0;  // for MatchFile::remembered: the keys came from the cache
     };
     // A thread's read buffers.
     struct Buffers {
@@ -102,6 +105,7 @@ private:
     ScanControl& m_control;
     std::mutex& m_mutex;
     SizeDecisions& m_decisions;
+    KeyCache* const m_cache;
     std::condition_variable m_jobReady;
     std::condition_variable m_diskReady;
     std::condition_variable m_results;

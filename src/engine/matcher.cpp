@@ -1,6 +1,7 @@
 #include "matcher.h"
 
 #include "grouppublication.h"
+#include "keycache.h"
 #include "keyjobs.h"
 #include "sizedecisions.h"
 
@@ -36,6 +37,11 @@
 // changed size, equals nothing. Proofs run while the walk goes on, and a size waits only for its
 // own files, so the counters climb with the walk.
 //
+// With a digest cache (keycache.cpp), a file that is still exactly as an earlier scan met it
+// gives that scan's keys without being read, and files that scan proved equal byte for byte
+// carry a shared mark that proves them equal again; everything else is read as above. What this
+// scan read is kept for the next once it finishes.
+//
 // Stop: every size keeps the files decided so far, which are a prefix of that size's files in
 // offer order; files under way equal nothing and are left out. The groups are then exactly the
 // rules applied to those prefixes, and the counters, moved at each decision, tell the same.
@@ -44,10 +50,11 @@ namespace twinsift {
 
 class ContentMatcher::Impl {
 public:
-    Impl(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control)
+    Impl(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control, DigestCache* cache)
         : m_control(control),
+          m_keyCache(cache ? std::make_unique<matching::KeyCache>(*cache, fs) : nullptr),
           m_publication(control),
-          m_jobs(fs, control, m_mutex, m_decisions),
+          m_jobs(fs, control, m_mutex, m_decisions, m_keyCache.get()),
           m_decisions(criteria, m_jobs, m_publication)
     {
         m_jobs.Start();
@@ -84,6 +91,7 @@ public:
         AwaitDecisions();
         std::lock_guard lock(m_mutex);
         m_jobs.DropQueues();
+        Remember();
         // The indexes go before the groups are built, so the two never take memory together; a
         // stopped scan keeps them until the matcher goes, as its groups are awaited.
         if (!m_control.StopRequested())
@@ -100,6 +108,8 @@ public:
         }
         if (m_handOver)
             HandOver();
+        std::lock_guard lock(m_mutex);
+        Remember();
     }
 
 private:
@@ -123,6 +133,14 @@ private:
         m_jobs.Stop();
     }
 
+    // What this scan read goes to the digest cache, for the next: not after a stop, which
+    // would keep little and delay the stop.
+    void Remember()
+    {
+        if (m_keyCache && !m_control.StopRequested())
+            m_keyCache->KeepAll(m_decisions.Files(), m_decisions.Groups());
+    }
+
     bool HandOverDue() const { return m_handOver && Clock::now() - m_lastHandOver >= m_handOverEvery; }
 
     // The groups that changed since the last hand-over are noted under the lock and built
@@ -140,6 +158,7 @@ private:
     }
 
     ScanControl& m_control;
+    std::unique_ptr<matching::KeyCache> m_keyCache;
     std::mutex m_mutex;
     matching::GroupPublication m_publication;
     matching::KeyJobs m_jobs;
@@ -150,8 +169,8 @@ private:
     matching::GroupRecords m_records;
 };
 
-ContentMatcher::ContentMatcher(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control)
-    : m_impl(std::make_unique<Impl>(fs, criteria, control))
+ContentMatcher::ContentMatcher(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control, DigestCache* cache)
+    : m_impl(std::make_unique<Impl>(fs, criteria, control, cache))
 {
 }
 

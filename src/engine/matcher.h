@@ -13,6 +13,8 @@
 
 namespace twinsift {
 
+class DigestCache;
+
 // A folder the walk listed. Its full path is its parent's followed by its name, so a deep tree
 // keeps every name once instead of a path per folder.
 struct WalkedFolder {
@@ -78,7 +80,9 @@ using HandOverSink = std::function<void(GroupHandOver)>;
 // threads while the walk goes on. See matcher.cpp for the stages.
 class ContentMatcher {
 public:
-    ContentMatcher(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control);
+    // `cache`, when given, answers for files whose keys or equality earlier scans learnt, and
+    // learns what this scan reads once it finishes; the groups are the same either way.
+    ContentMatcher(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control, DigestCache* cache = nullptr);
     ~ContentMatcher();
     ContentMatcher(const ContentMatcher&) = delete;
     ContentMatcher& operator=(const ContentMatcher&) = delete;

@@ -87,6 +87,7 @@ struct MatchFile {
     bool unreadable = false;
     std::uint8_t requested = 0;
     std::uint8_t done = 0;
+    std::uint8_t remembered = 0;  // what the digest cache gave: KeyCache's bits
 
     FileTime Modified() const { return FileTime{modifiedSeconds, modifiedNanoseconds}; }
     FileTime Created() const { return FileTime{createdSeconds, createdNanoseconds}; }

@@ -61,12 +61,12 @@ std::string WalkedFolder::Path() const
 // what makes a stopped scan a prefix of it.
 class Scanner::Impl {
 public:
-    Impl(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control)
+    Impl(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control, DigestCache* cache)
         : m_fs(fs),
           m_criteria(criteria),
           m_control(control),
           m_systemFolder(AsciiLower(GetWindowsDir(fs))),
-          m_matcher(fs, criteria, control)
+          m_matcher(fs, criteria, control, cache)
     {
     }
 
@@ -267,8 +267,8 @@ private:
     ContentMatcher m_matcher;
 };
 
-Scanner::Scanner(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control)
-    : m_impl(std::make_unique<Impl>(fs, criteria, control))
+Scanner::Scanner(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control, DigestCache* cache)
+    : m_impl(std::make_unique<Impl>(fs, criteria, control, cache))
 {
 }
 

@@ -19,7 +19,8 @@ namespace twinsift {
 // from another thread at any time; the scan then returns the groups of a prefix of the walk.
 class Scanner {
 public:
-    Scanner(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control);
+    // `cache`: see ContentMatcher.
+    Scanner(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control, DigestCache* cache = nullptr);
     ~Scanner();
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;

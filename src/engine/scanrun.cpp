@@ -72,9 +72,9 @@ void ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl
 
 void ScanTickedFoldersHandingOver(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
                                   const std::vector<TreeNodeState>& nodes, const HandOverSink& take,
-                                  const ScanEnded& ended)
+                                  const ScanEnded& ended, DigestCache* cache)
 {
-    Scanner scanner(fs, criteria, control);
+    Scanner scanner(fs, criteria, control, cache);
     scanner.HandOverWhileScanning(take);
     WalkTickedFolders(scanner, control, nodes, fs.SystemFolder());
     scanner.FinishHandingOver();

@@ -45,7 +45,7 @@ void ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl
 // ContentMatcher::HandOverWhileScanning), so that a stop has little left to hand over.
 void ScanTickedFoldersHandingOver(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
                                   const std::vector<TreeNodeState>& nodes, const HandOverSink& take,
-                                  const ScanEnded& ended);
+                                  const ScanEnded& ended, DigestCache* cache = nullptr);
 
 // The same, returning the groups.
 ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,

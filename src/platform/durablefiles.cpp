@@ -6,6 +6,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace twinsift {
 
 bool SyncFile(const std::string& path)
@@ -20,11 +22,14 @@ bool SyncFolder(const std::string& folder)
     return fd && ::fsync(fd.get()) == 0;
 }
 
-std::unique_ptr<FileLock> FileLock::TryTake(const std::string& path)
+std::unique_ptr<FileLock> FileLock::TryTake(const std::string& path, int* error)
 {
     Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+    if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (error)
+            *error = errno;
         return nullptr;
+    }
     return std::unique_ptr<FileLock>(new FileLock(fd.release()));
 }
 

@@ -21,8 +21,8 @@ bool SyncFolder(const std::string& folder);
 class FileLock {
 public:
     // Takes the lock at `path`, making the file if needed; nothing when another process holds it
-    // or it cannot be made.
-    static std::unique_ptr<FileLock> TryTake(const std::string& path);
+    // or it cannot be made; `error`, when given, then tells which (EWOULDBLOCK: held).
+    static std::unique_ptr<FileLock> TryTake(const std::string& path, int* error = nullptr);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

@@ -147,6 +147,11 @@ public:
     // Nothing when the file is gone or cannot be examined.
     virtual std::optional<Details> DescribeFile(const std::string& /*path*/) { return std::nullopt; }
 
+    // The file system that holds a folder, named so that it is known again after a reboot or a
+    // re-plug; nothing where it cannot be told so, or where its files' change times cannot be
+    // trusted to move with every write (then nothing may be remembered of its files).
+    virtual std::optional<VolumeId> VolumeOf(const std::string& /*folderPath*/) { return std::nullopt; }
+
     // The folder that holds the operating system's own programs and libraries, without a
     // trailing slash; empty when it cannot be told.
     virtual std::string SystemFolder() = 0;

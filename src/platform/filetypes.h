@@ -64,4 +64,12 @@ struct DirEntry {
     std::uint32_t links = 1;  // names of the file; above 1 a file can be met twice (hard links)
 };
 
+// Which file system a file lives on, in words that outlast a reboot or a re-plug (a device
+// number does not): the file system's type and the identity it gives itself.
+struct VolumeId {
+    std::uint64_t type = 0;
+    std::uint64_t id = 0;
+    bool operator==(const VolumeId&) const = default;
+};
+
 }  // namespace twinsift

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -414,6 +415,36 @@ std::optional<FileSystem::Status> LinuxFileSystem::StatFile(const std::string& p
     s.changed = ToFileTime(sx.stx_ctime);
     s.isRegularFile = S_ISREG(sx.stx_mode);
     return s;
+}
+
+std::optional<VolumeId> LinuxFileSystem::VolumeOf(const std::string& folderPath)
+{
+    // File systems whose own identity (statfs' f_fsid: from the file system's UUID, for XFS its
+    // device) names them again at the next mount, and whose change time moves with every write,
+    // to the nanosecond.
+    // Others (FAT, NTFS through FUSE, network and overlay file systems) keep coarse or made-up
+    // times, or identities that change with each mount: nothing is remembered of their files.
+    constexpr std::uint64_t kTrusted[] = {
+        0xEF53,      // ext2, ext3, ext4
+        0x58465342,  // XFS
+        0x9123683E,  // btrfs
+        0xF2F52010,  // F2FS
+        0x2FC12FC1,  // ZFS
+        0xCA451A4E,  // bcachefs
+    };
+    struct statfs fs {};
+    if (::statfs(folderPath.c_str(), &fs) != 0)
+        return std::nullopt;
+    const auto type = static_cast<std::uint64_t>(fs.f_type);
+    if (std::find(std::begin(kTrusted), std::end(kTrusted), type) == std::end(kTrusted))
+        return std::nullopt;
+    std::uint32_t words[2];
+    static_assert(sizeof words == sizeof fs.f_fsid);
+    std::memcpy(words, &fs.f_fsid, sizeof words);
+    const std::uint64_t id = (std::uint64_t{words[0]} << 32) | words[1];
+    if (id == 0)
+        return std::nullopt;
+    return VolumeId{type, id};
 }
 
 std::string LinuxFileSystem::SystemFolder()

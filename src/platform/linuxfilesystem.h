@@ -37,6 +37,7 @@ public:
     bool FolderExists(const std::string& path) override;
     std::optional<Status> StatFile(const std::string& path) override;
     std::optional<Details> DescribeFile(const std::string& path) override;  // linuxfiledetails.cpp
+    std::optional<VolumeId> VolumeOf(const std::string& folderPath) override;
     std::string SystemFolder() override;
     bool LastOpenRanShort() const override;
     std::size_t ReadersAtOnce() const override { return m_readersAtOnce; }

@@ -1,0 +1,351 @@
+#include "digestcache.h"
+
+#include "durablefiles.h"
+
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace twinsift {
+namespace {
+
+constexpr const char* kFileName = "digests.sqlite";
+constexpr const char* kLockName = "digests.lock";
+// Marks the file as this program's, and the layout of its tables.
+constexpr int kApplicationId = 0x54775366;  // "TwSf"
+constexpr int kLayout = 1;
+constexpr int kRowsPerTransaction = 8192;
+constexpr std::int32_t kForgetAfterDays = 180;  // files not met for this long are dropped
+constexpr std::int64_t kSizeCap = 256LL << 20;  // past this, the files met longest ago go
+
+std::string Joined(const std::string& folder, const char* name)
+{
+    return folder + "/" + name;
+}
+
+// Makes the folder and the folders above it, for this user alone.
+bool MakeFolders(const std::string& folder)
+{
+    for (std::size_t at = 1; at <= folder.size(); ++at) {
+        if (at < folder.size() && folder[at] != '/')
+            continue;
+        const std::string part = folder.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exec(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The one number a "PRAGMA name" query gives; -1 on an error.
+std::int64_t PragmaNumber(sqlite3* db, const char* sql, int& code)
+{
+    sqlite3_stmt* st = nullptr;
+    std::int64_t value = -1;
+    code = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (code == SQLITE_OK) {
+        code = sqlite3_step(st);
+        if (code == SQLITE_ROW) {
+            value = sqlite3_column_int64(st, 0);
+            code = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(st);
+    return value;
+}
+
+bool Damaged(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::int64_t Signed(std::uint64_t v)
+{
+    return std::bit_cast<std::int64_t>(v);
+}
+
+void BindBlob(sqlite3_stmt* st, int at, bool has, const CachedDigests::Digest& d)
+{
+    if (has)
+        sqlite3_bind_blob(st, at, d.data(), static_cast<int>(d.size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(st, at);
+}
+
+bool ColumnBlob(sqlite3_stmt* st, int at, CachedDigests::Digest& d)
+{
+    if (sqlite3_column_type(st, at) != SQLITE_BLOB || sqlite3_column_bytes(st, at) != static_cast<int>(d.size()))
+        return false;
+    std::memcpy(d.data(), sqlite3_column_blob(st, at), d.size());
+    return true;
+}
+
+}  // namespace
+
+std::string DigestCache::DefaultFolder()
+{
+    // A relative XDG_CACHE_HOME is to be ignored, as the base directory rules say.
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
+        return std::string(xdg) + "/twinsift";
+    const char* home = std::getenv("HOME");
+    return std::string(home && home[0] == '/' ? home : "/tmp") + "/.cache/twinsift";
+}
+
+std::int32_t DigestCache::Today()
+{
+    using namespace std::chrono;
+    return static_cast<std::int32_t>(duration_cast<days>(system_clock::now().time_since_epoch()).count());
+}
+
+std::unique_ptr<DigestCache> DigestCache::Open(const std::string& folder, Warn warn)
+{
+    const std::string path = Joined(folder, kFileName);
+    const auto without = [&](const std::string& why) {
+        warn("the digest cache " + path + " " + why + "; this scan goes on without it");
+        return nullptr;
+    };
+    if (!MakeFolders(folder))
+        return without("cannot be made (" + std::string(std::strerror(errno)) + ")");
+    int error = 0;
+    auto lock = FileLock::TryTake(Joined(folder, kLockName), &error);
+    if (!lock)
+        return without(error == EWOULDBLOCK ? "is in use by another scan"
+                                            : "cannot be locked (" + std::string(std::strerror(error)) + ")");
+    sqlite3* db = nullptr;
+    int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                               nullptr);
+    if (code != SQLITE_OK) {
+        const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        sqlite3_close(db);
+        return without("cannot be opened (" + why + ")");
+    }
+    std::unique_ptr<DigestCache> cache(new DigestCache(db, std::move(lock), path, warn));
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return without("cannot be written");
+    // A scan holds the lock, so nobody else writes meanwhile: no waiting.
+    sqlite3_busy_timeout(db, 0);
+    const std::int64_t application = PragmaNumber(db, "PRAGMA application_id", code);
+    const std::int64_t layout = code == SQLITE_OK ? PragmaNumber(db, "PRAGMA user_version", code) : -1;
+    if (code != SQLITE_OK) {
+        if (!Damaged(code))
+            return without("cannot be read (" + std::string(sqlite3_errstr(code)) + ")");
+        // A damaged file would be found so at every scan: it goes aside, and the next scan
+        // starts a new one.
+        cache.reset();
+        const std::string aside = path + ".damaged";
+        ::rename(path.c_str(), aside.c_str());
+        ::unlink((path + "-wal").c_str());
+        ::unlink((path + "-shm").c_str());
+        return without("is damaged (" + std::string(sqlite3_errstr(code)) + "), and was moved to " + aside);
+    }
+    if (application != 0 && application != kApplicationId)
+        return without("is not a digest cache of this program");
+    if (layout > kLayout)
+        return without("was written by a newer version of the program");
+    if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=NORMAL"))
+        return without("cannot be written (" + std::string(sqlite3_errmsg(db)) + ")");
+    if (layout < kLayout) {
+        const std::string create =
+            "BEGIN;"
+            "CREATE TABLE IF NOT EXISTS digests("
+            " volume_type INTEGER NOT NULL, volume INTEGER NOT NULL, inode INTEGER NOT NULL,"
+            " size INTEGER NOT NULL, modified INTEGER NOT NULL, changed INTEGER NOT NULL,"
+            " head BLOB, tail BLOB, whole BLOB, same BLOB, seen INTEGER NOT NULL,"
+            " PRIMARY KEY(volume_type, volume, inode)) WITHOUT ROWID;"
+            "CREATE TABLE IF NOT EXISTS facts(name TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;"
+            "PRAGMA application_id=" + std::to_string(kApplicationId) + ";"
+            "PRAGMA user_version=" + std::to_string(kLayout) + ";"
+            "COMMIT;";
+        if (!Exec(db, create.c_str())) {
+            const std::string why = sqlite3_errmsg(db);
+            Exec(db, "ROLLBACK");
+            return without("cannot be written (" + why + ")");
+        }
+    }
+    if (!cache->Prepare())
+        return without("cannot be read (" + std::string(sqlite3_errmsg(db)) + ")");
+    cache->Expire();
+    if (!cache->Usable())
+        return nullptr;  // said already
+    return cache;
+}
+
+bool DigestCache::Clear(const std::string& folder, std::string& problem)
+{
+    int error = 0;
+    const auto lock = FileLock::TryTake(Joined(folder, kLockName), &error);
+    if (!lock) {
+        if (error == ENOENT)
+            return true;  // never made
+        problem = error == EWOULDBLOCK ? "it is in use by another scan" : std::strerror(error);
+        return false;
+    }
+    const std::string path = Joined(folder, kFileName);
+    for (const std::string& file : {path + "-wal", path + "-shm", path}) {
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+            problem = file + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+DigestCache::DigestCache(sqlite3* db, std::unique_ptr<FileLock> lock, std::string path, Warn warn)
+    : m_db(db), m_lock(std::move(lock)), m_path(std::move(path)), m_warn(std::move(warn))
+{
+}
+
+DigestCache::~DigestCache()
+{
+    Commit();
+    sqlite3_finalize(m_find);
+    sqlite3_finalize(m_keep);
+    sqlite3_close(m_db);
+}
+
+bool DigestCache::Prepare()
+{
+    return sqlite3_prepare_v3(m_db,
+                              "SELECT size, modified, changed, head, tail, whole, same, seen FROM digests"
+                              " WHERE volume_type = ?1 AND volume = ?2 AND inode = ?3",
+                              -1, SQLITE_PREPARE_PERSISTENT, &m_find, nullptr) == SQLITE_OK &&
+           sqlite3_prepare_v3(m_db,
+                              "INSERT OR REPLACE INTO digests VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+                              -1, SQLITE_PREPARE_PERSISTENT, &m_keep, nullptr) == SQLITE_OK;
+}
+
+// Once a day at most: the files not met for long go, and when the file has grown past its cap,
+// the half met longest ago.
+void DigestCache::Expire()
+{
+    std::lock_guard lock(m_mutex);
+    const std::int32_t today = Today();
+    int code = SQLITE_OK;
+    std::string sql = "SELECT coalesce((SELECT value FROM facts WHERE name = 'expired'), 0)";
+    if (PragmaNumber(m_db, sql.c_str(), code) >= today || code != SQLITE_OK) {
+        if (code != SQLITE_OK)
+            Fail(sqlite3_errmsg(m_db));
+        return;
+    }
+    const std::int64_t bytes = PragmaNumber(m_db, "PRAGMA page_count", code) * PragmaNumber(m_db, "PRAGMA page_size", code);
+    sql = "BEGIN; DELETE FROM digests WHERE seen < " + std::to_string(today - kForgetAfterDays) + ";";
+    if (bytes > kSizeCap)
+        sql += "DELETE FROM digests WHERE seen <= (SELECT seen FROM digests ORDER BY seen"
+               " LIMIT 1 OFFSET (SELECT count(*) / 2 FROM digests));";
+    sql += "INSERT OR REPLACE INTO facts VALUES ('expired', " + std::to_string(today) + "); COMMIT;";
+    if (!Exec(m_db, sql.c_str())) {
+        const std::string why = sqlite3_errmsg(m_db);
+        Exec(m_db, "ROLLBACK");
+        Fail(why);
+        return;
+    }
+    if (bytes > kSizeCap)
+        Exec(m_db, "VACUUM");
+}
+
+bool DigestCache::Find(const CachedIdentity& file, CachedDigests& out)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_failed)
+        return false;
+    sqlite3_bind_int64(m_find, 1, Signed(file.volume.type));
+    sqlite3_bind_int64(m_find, 2, Signed(file.volume.id));
+    sqlite3_bind_int64(m_find, 3, Signed(file.inode));
+    const int code = sqlite3_step(m_find);
+    bool found = false;
+    if (code == SQLITE_ROW) {
+        found = sqlite3_column_int64(m_find, 0) == Signed(file.size) && sqlite3_column_int64(m_find, 1) == file.modified &&
+                sqlite3_column_int64(m_find, 2) == file.changed;
+        if (found) {
+            out.has = 0;
+            if (ColumnBlob(m_find, 3, out.head))
+                out.has |= CachedDigests::Head;
+            if (ColumnBlob(m_find, 4, out.tail))
+                out.has |= CachedDigests::Tail;
+            if (ColumnBlob(m_find, 5, out.whole))
+                out.has |= CachedDigests::Whole;
+            if (ColumnBlob(m_find, 6, out.same))
+                out.has |= CachedDigests::Same;
+            out.seenDay = static_cast<std::int32_t>(sqlite3_column_int64(m_find, 7));
+        }
+    } else if (code != SQLITE_DONE) {
+        Fail(sqlite3_errmsg(m_db));
+    }
+    sqlite3_reset(m_find);
+    return found;
+}
+
+void DigestCache::Keep(const CachedIdentity& file, const CachedDigests& digests)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_failed)
+        return;
+    if (m_pending == 0 && !Exec(m_db, "BEGIN")) {
+        Fail(sqlite3_errmsg(m_db));
+        return;
+    }
+    sqlite3_bind_int64(m_keep, 1, Signed(file.volume.type));
+    sqlite3_bind_int64(m_keep, 2, Signed(file.volume.id));
+    sqlite3_bind_int64(m_keep, 3, Signed(file.inode));
+    sqlite3_bind_int64(m_keep, 4, Signed(file.size));
+    sqlite3_bind_int64(m_keep, 5, file.modified);
+    sqlite3_bind_int64(m_keep, 6, file.changed);
+    BindBlob(m_keep, 7, digests.has & CachedDigests::Head, digests.head);
+    BindBlob(m_keep, 8, digests.has & CachedDigests::Tail, digests.tail);
+    BindBlob(m_keep, 9, digests.has & CachedDigests::Whole, digests.whole);
+    BindBlob(m_keep, 10, digests.has & CachedDigests::Same, digests.same);
+    sqlite3_bind_int64(m_keep, 11, digests.seenDay);
+    const int code = sqlite3_step(m_keep);
+    sqlite3_reset(m_keep);
+    if (code != SQLITE_DONE) {
+        Fail(sqlite3_errmsg(m_db));
+        return;
+    }
+    if (++m_pending >= kRowsPerTransaction) {
+        m_pending = 0;
+        if (!Exec(m_db, "COMMIT"))
+            Fail(sqlite3_errmsg(m_db));
+    }
+}
+
+void DigestCache::Commit()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_failed || m_pending == 0)
+        return;
+    m_pending = 0;
+    if (!Exec(m_db, "COMMIT"))
+        Fail(sqlite3_errmsg(m_db));
+}
+
+bool DigestCache::Usable() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_failed;
+}
+
+void DigestCache::Fail(const std::string& what)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    if (m_pending > 0)
+        Exec(m_db, "ROLLBACK");
+    m_pending = 0;
+    m_warn("the digest cache " + m_path + " was set aside (" + what + "); this scan goes on without it");
+}
+
+}  // namespace twinsift
