@@ -1,4 +1,5 @@
 #include "desktop.h"
+#include "digestcache.h"
 #include "drives.h"
 #include "linuxfilesystem.h"
 #include "linuxtrash.h"
@@ -22,7 +23,8 @@ int main(int argc, char* argv[])
     twinsift::SettingsStore settings;
     twinsift::LinuxTrash trash(twinsift::LinuxTrash::DefaultDataHome());
     twinsift::PlatformServices platform{fs, drives, desktop, settings,
-                                        QCoreApplication::applicationDirPath().toStdString() + "/", &trash};
+                                        QCoreApplication::applicationDirPath().toStdString() + "/", &trash,
+                                        twinsift::DigestCache::DefaultFolder()};
 #ifdef TWINSIFT_PACKAGED
     // The package manager that installed this program also updates it.
     const twinsift::UpdateCheck updateCheck;

@@ -24,4 +24,9 @@ TMyRegistryInfo LoadSettings(SettingsStore& store)
     return info;
 }
 
+bool UseDigestCache(SettingsStore& store)
+{
+    return store.ReadString("UseCache").value_or(std::string()) != "0";
+}
+
 }  // namespace twinsift

@@ -17,4 +17,8 @@ struct TMyRegistryInfo {
 // starts whatever the file holds, and never loses a value in it.
 TMyRegistryInfo LoadSettings(SettingsStore& store);
 
+// Whether scans use the digest cache: "UseCache", on unless it is exactly "0". Read at each scan,
+// so a change to the settings file takes effect at the next one.
+bool UseDigestCache(SettingsStore& store);
+
 }  // namespace twinsift

@@ -43,6 +43,7 @@ public:
     bool FolderExists(const std::string& path) override { return m_inner.FolderExists(path); }
     std::optional<Status> StatFile(const std::string& path) override { return m_inner.StatFile(path); }
     std::optional<Details> DescribeFile(const std::string& path) override { return m_inner.DescribeFile(path); }
+    std::optional<VolumeId> VolumeOf(const std::string& path) override { return m_inner.VolumeOf(path); }
     std::string SystemFolder() override { return m_inner.SystemFolder(); }
 
 private:

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "aboutwindow.h"
+#include "appsettings.h"
 #include "criteriapage.h"
 #include "deletionflow.h"
 #include "desktop.h"
@@ -324,7 +325,8 @@ void TFrm_Main::ScanNowButtonClick()
     m_control.SetState(ScanState::Running);
     ScanStartTime = ToTDateTime(QDateTime::currentDateTime());
     ScanTimer->start();
-    m_scanJob->Start(Criteria->Criteria(), Criteria->tvDiskDir->NodeStates());
+    m_scanJob->Start(Criteria->Criteria(), Criteria->tvDiskDir->NodeStates(),
+                     UseDigestCache(m_platform.settings) ? m_platform.cacheFolder : std::string());
 }
 
 void TFrm_Main::StopButtonClick()

@@ -19,6 +19,7 @@ struct PlatformServices {
     SettingsStore& settings;
     std::string programFolder;  // the folder of the running executable, ending in a slash
     Trash* trash = nullptr;     // where deleted files go; with none, no file is ever removed
+    std::string cacheFolder;    // where the digest cache lives; with none, every scan reads afresh
 };
 
 }  // namespace twinsift

@@ -1,10 +1,12 @@
 #include "scanjob.h"
 
+#include "digestcache.h"
 #include "liverows.h"
 #include "memorytuning.h"
 
 #include <QMetaObject>
 
+#include <cstdio>
 #include <future>
 #include <memory>
 
@@ -84,7 +86,7 @@ ScanJob::~ScanJob()
     Join();
 }
 
-void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nodes)
+void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nodes, std::string cacheFolder)
 {
     Join();
     std::promise<std::vector<ScanRoot>> outcome;
@@ -99,7 +101,7 @@ void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nod
     m_shown = {};
     m_shownSaid = false;
     m_thread = std::thread([this, criteria, nodes = std::move(nodes), outcome = std::move(outcome),
-                            shown = m_shown.get_future()]() mutable {
+                            shown = m_shown.get_future(), cacheFolder = std::move(cacheFolder)]() mutable {
         // The job outlives its thread (its destructor joins); a call queued to a job destroyed
         // meanwhile is dropped by Qt.
         // The groups go over while the scan runs, as they are decided, so the window builds its
@@ -134,13 +136,19 @@ void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nod
             m_ended = true;
             QMetaObject::invokeMethod(this, [this] { emit Ended(); }, Qt::QueuedConnection);
         };
+        // A cache that cannot be used is said in one line where a developer or a bug report
+        // sees it; the scan goes on without it, and the user needs no box for that.
+        const std::unique_ptr<DigestCache> cache =
+            cacheFolder.empty() ? nullptr : DigestCache::Open(cacheFolder, [](const std::string& line) {
+                std::fprintf(stderr, "twinsift: %s\n", line.c_str());
+            });
         try {
             ScanTickedFoldersHandingOver(m_fs, criteria, m_control, nodes, send, [&](std::vector<ScanRoot> roots) {
                 // Ended first: whoever sees the outcome ready must see the scan not running.
                 end();
                 outcome.set_value(std::move(roots));
                 shown.wait_for(std::chrono::seconds(1));
-            });
+            }, cache.get());
         } catch (...) {
             // The scan failed as a whole (out of memory, say): the window says so.
             if (!ended) {

@@ -27,8 +27,9 @@ public:
     ScanJob(FileSystem& fs, ScanControl& control, QObject* parent = nullptr);
     ~ScanJob() override;
 
-    // Starts walking; the caller has set the state to Running.
-    void Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nodes);
+    // Starts walking; the caller has set the state to Running. With a `cacheFolder`, the digest
+    // cache there answers for files earlier scans read (see DigestCache).
+    void Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nodes, std::string cacheFolder = {});
     // Until the scan has handed over its last group. Its thread then frees the scan's records
     // while the window shows the groups; a new scan waits for that.
     bool Running() const { return m_thread.joinable() && !m_ended; }

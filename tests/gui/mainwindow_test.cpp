@@ -480,6 +480,27 @@ private slots:
         m_window.reset();  // before the trash goes
     }
 
+    // The digest cache lives where the platform says, and the "UseCache" setting turns it off.
+    void theDigestCacheIsUsedUnlessTheSettingSaysNo()
+    {
+        FakePlatform& p = *m_platform;
+        p.root.Write("drive/a/one.txt", std::string(10000, 'z'));
+        p.root.Write("drive/b/two.txt", std::string(10000, 'z'));
+        const std::string cacheFile = p.root.Path("cache/twinsift/digests.sqlite");
+        for (const char* setting : {"0", "1"}) {
+            p.settings.WriteString("UseCache", setting);
+            p.services.cacheFolder = p.root.Path("cache/twinsift");
+            TFrm_Main w(p.services);
+            w.show();
+            QSignalSpy scanned(&w, &TFrm_Main::ScanEnded);
+            Tick(w.Criteria->tvDiskDir, FirstDrive(w));
+            QTest::mouseClick(w.ScanNowButton, Qt::LeftButton);
+            QVERIFY(scanned.wait(10000));
+            QCOMPARE(w.Results->Model->rowCount(), 3);
+            QCOMPARE(std::filesystem::exists(cacheFile), std::string(setting) == "1");
+        }
+    }
+
     void closingDuringAScanStopsIt()
     {
         FakePlatform& p = *m_platform;
