@@ -7,7 +7,10 @@
 # rows: building and re-ordering the rows of a very large result.
 # scan: twinsift-cli against jdupes, rmlint, fdupes, rdfind and duff on generated corpora (see
 # bench/makecorpus.py: three main ones, seven hard ones and a million files), with the page
-# cache warm and, where the machine lets us, dropped. Prints per corpus the median wall time,
+# cache warm and, where the machine lets us, dropped. twinsift-cli runs three ways: "twinsift",
+# a first scan with its digest cache on (emptied before every run), "ts-nocache", the same with
+# --no-cache, and "ts-rescan", a second scan of the unchanged corpus (the cache filled by an
+# untimed scan first), each with a cache folder of its own under the corpora's folder. Prints per corpus the median wall time,
 # the CPU time, the peak memory and the disk reads of each tool, each tool's wall time over the
 # fastest, our figures against the best peer's, and whether every tool found the same duplicate
 # files. A peer that needs more than 10 minutes on a corpus is left out there.
@@ -17,7 +20,8 @@
 #   BENCH_RUNS     timed runs per tool (default 3)
 #   BENCH_CORPORA  corpora to run, e.g. "media tail16k" (default: all)
 #   BENCH_MODES    "warm", "cold" or both (default both)
-#   BENCH_TOOLS    tools to run (default: twinsift and every peer)
+#   BENCH_TOOLS    tools to run (default: twinsift's three ways and every peer)
+#   BENCH_SYSCALLS 1 to count each tool's system calls per file too (strace -c -f, one run)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench_dir=${TWINSIFT_BENCH_DIR:-/tmp/twinsift-bench}
@@ -25,7 +29,7 @@ build_dir=${BENCH_BUILD_DIR:-$root/build-bench}
 runs=${BENCH_RUNS:-3}
 
 install_tools() {
-  local wanted=(jdupes rmlint fdupes rdfind duff hyperfine time python3 cmake ninja-build g++ pkg-config libsodium-dev libxxhash-dev)
+  local wanted=(jdupes rmlint fdupes rdfind duff hyperfine time strace python3 cmake ninja-build g++ pkg-config libsodium-dev libxxhash-dev libsqlite3-dev)
   local missing=()
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -50,14 +54,16 @@ can_drop_caches() {
 }
 
 all_corpora=(system media small tail16k tail128k same16k same128k lastbyte onegroup pair4g million)
-all_tools=(twinsift jdupes rmlint fdupes rdfind duff)
+all_tools=(twinsift ts-nocache ts-rescan jdupes rmlint fdupes rdfind duff)
 peer_limit_s=600
 
 # The command line of one tool on one corpus directory, into the array `cmd`.
 tool_command() {
   local tool=$1 dir=$2 out=$3
   case $tool in
-    twinsift) cmd=("$cli" "$dir") ;;
+    twinsift) cmd=(env XDG_CACHE_HOME="$bench_dir/cache-first" "$cli" "$dir") ;;
+    ts-nocache) cmd=("$cli" --no-cache "$dir") ;;
+    ts-rescan) cmd=(env XDG_CACHE_HOME="$bench_dir/cache-rescan" "$cli" "$dir") ;;
     jdupes) cmd=(jdupes -r -q "$dir") ;;
     fdupes) cmd=(fdupes -r -q -n "$dir") ;;
     rmlint) cmd=(rmlint --hidden -T df -o fdupes:stdout "$dir") ;;
@@ -110,8 +116,11 @@ bench_scan() {
   read -r -a modes <<<"${BENCH_MODES:-warm cold}"
   mkdir -p "$bench_dir"
   python3 "$root/bench/makecorpus.py" "$bench_dir" "${corpora[@]}"
-  printf '#!/bin/sh\nfind "$1" -type f -print0 | xargs -0 cat > /dev/null\n' >"$bench_dir/prepare-warm.sh"
-  printf '#!/bin/sh\nsync; echo 3 > /proc/sys/vm/drop_caches\n' >"$bench_dir/prepare-cold.sh"
+  # Every run starts with the first-scan cache empty; the re-scan cache keeps what the untimed
+  # run of each corpus put in it.
+  printf '#!/bin/sh\nrm -rf "%s/cache-first"\nfind "$1" -type f -print0 | xargs -0 cat > /dev/null\n' "$bench_dir" >"$bench_dir/prepare-warm.sh"
+  printf '#!/bin/sh\nrm -rf "%s/cache-first"\nsync; echo 3 > /proc/sys/vm/drop_caches\n' "$bench_dir" >"$bench_dir/prepare-cold.sh"
+  rm -rf "$bench_dir/cache-rescan"
   if [[ " ${modes[*]} " == *" cold "* ]] && ! can_drop_caches; then
     echo "(page cache cannot be dropped here: warm runs only)"
     modes=(warm)
@@ -153,11 +162,16 @@ bench_scan() {
 import sys
 mode, files = sys.argv[1], int(sys.argv[2])
 rows = [l.split() for l in """$table""".strip().splitlines()]
-fastest = min(float(r[1]) for r in rows)
+fastest = min(float(r[1]) for r in rows if r[0] != "ts-rescan")  # among first scans
 for tool, wall, cpu, mem, reads in rows:
     print("%-5s %-9s %9s %9s %9s %10s %9.2fx" % (mode, tool, wall, cpu, mem, reads, float(wall) / max(fastest, 1e-9)))
 ours = [r for r in rows if r[0] == "twinsift"]
-peers = [r for r in rows if r[0] != "twinsift"]
+peers = [r for r in rows if not r[0].startswith("t")]
+by = {r[0]: r for r in rows}
+if "twinsift" in by and "ts-nocache" in by:
+    print("%s cache on, first scan: %.2fx the time of --no-cache" % (mode, float(by["twinsift"][1]) / max(float(by["ts-nocache"][1]), 1e-9)))
+if "ts-rescan" in by and "jdupes" in by:
+    print("%s re-scan with the cache: %.2fx jdupes' time" % (mode, float(by["ts-rescan"][1]) / max(float(by["jdupes"][1]), 1e-9)))
 if ours and peers:
     o = ours[0]
     best = min(peers, key=lambda r: float(r[1]))
@@ -170,9 +184,27 @@ if ours and peers:
 PY
       unset wall cpu mem reads
     done
+    if [ "${BENCH_SYSCALLS:-0}" = 1 ]; then
+      for tool in "${tools[@]}"; do
+        [ -n "${late[$tool]:-}" ] && continue
+        local cmd=() trace
+        tool_command "$tool" "$dir" "$results/$corpus.$tool.strace-out"
+        trace=$(mktemp)
+        bash "$bench_dir/prepare-warm.sh" "$dir"
+        strace -f -c -o "$trace" "${cmd[@]}" >/dev/null 2>&1 || true
+        python3 - "$tool" "$files" "$trace" <<'PY'
+import sys
+tool, files, trace = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+total = [l.split() for l in open(trace) if l.strip().endswith("total")]
+calls = int(total[0][3]) if total else 0  # % time, seconds, usecs/call, calls
+print("syscalls %-10s %9d calls, %.2f per file" % (tool, calls, calls / max(files, 1)))
+PY
+        rm -f "$trace"
+      done
+    fi
     local compared=()
     for tool in "${tools[@]}"; do
-      [ "$tool" != twinsift ] && [ -z "${late[$tool]:-}" ] && [ -f "$results/$corpus.$tool.txt" ] &&
+      [ "$tool" != twinsift ] && [[ "$tool" != ts-* ]] && [ -z "${late[$tool]:-}" ] && [ -f "$results/$corpus.$tool.txt" ] &&
         compared+=("$tool=$results/$corpus.$tool.txt")
     done
     if ((${#compared[@]})); then
