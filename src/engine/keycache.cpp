@@ -5,24 +5,12 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
 namespace twinsift::matching {
 namespace {
-
-// How often a file the cache knows is written again only to say it was met.
-constexpr std::int32_t kSeenRefreshDays = 30;
-
-const CachedDigests::Digest& Part(const CachedDigests& d, Stage s)
-{
-    return s == Head ? d.head : s == Tail ? d.tail : d.whole;
-}
-
-std::uint8_t PartBit(Stage s)
-{
-    return s == Head ? CachedDigests::Head : s == Tail ? CachedDigests::Tail : CachedDigests::Whole;
-}
 
 ContentDigest AsKey(const CachedDigests::Digest& d)
 {
@@ -38,82 +26,97 @@ CachedDigests::Digest AsDigest(const ContentDigest& key)
     return d;
 }
 
+bool Marked(const MatchFile& f)
+{
+    return (f.remembered & KeyCache::HasMark) != 0;
+}
+
 }  // namespace
 
-KeyCache::KeyCache(DigestCache& store, FileSystem& fs) : m_store(store), m_fs(fs), m_today(DigestCache::Today())
+KeyCache::KeyCache(DigestCache& store, FileSystem& fs) : m_store(store), m_fs(fs)
 {
     using namespace std::chrono;
     const auto now = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
     m_trustedBefore = now - store.TrustMarginNanoseconds();
 }
 
-bool KeyCache::Identity(const MatchFile& f, CachedIdentity& id)
+std::optional<CachedFolder> KeyCache::FolderKey(const WalkedFolder& folder)
 {
-    std::optional<VolumeId> volume;
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_volumes.find(f.folder->device);
-        if (it == m_volumes.end())
-            it = m_volumes.emplace(f.folder->device, m_fs.VolumeOf(f.folder->Path())).first;
-        volume = it->second;
+    auto it = m_volumes.find(folder.device);
+    if (it == m_volumes.end())
+        it = m_volumes.emplace(folder.device, m_fs.VolumeOf(folder.Path())).first;
+    if (!it->second)
+        return std::nullopt;
+    return CachedFolder{*it->second, folder.inode};
+}
+
+void KeyCache::FindFolder(const WalkedFolder& folder, std::vector<CachedFile>& files)
+{
+    files.clear();
+    if (const auto key = FolderKey(folder))
+        m_store.FindFolder(*key, files);
+}
+
+const CachedDigests* KeyCache::Match(const std::vector<CachedFile>& files, const OfferedFile& file)
+{
+    const auto it = std::lower_bound(files.begin(), files.end(), file.inode,
+                                     [](const CachedFile& f, std::uint64_t inode) { return f.inode < inode; });
+    if (it == files.end() || it->inode != file.inode || it->size != file.size ||
+        it->modified != PackedNanoseconds(file.modified) || it->changed != PackedNanoseconds(file.changed))
+        return nullptr;
+    return &it->digests;
+}
+
+void KeyCache::Preload(MatchFile& f, const CachedDigests& d)
+{
+    if (d.has & CachedDigests::Head) {
+        f.head = AsKey(d.head);
+        f.remembered |= Bit(Head);
     }
-    if (!volume)
-        return false;
-    id = CachedIdentity{*volume, f.inode, f.size, PackedNanoseconds(f.Modified()), f.changed};
-    return true;
-}
-
-bool KeyCache::Find(const MatchFile& f, CachedDigests& out)
-{
-    CachedIdentity id;
-    return Identity(f, id) && m_store.Find(id, out);
-}
-
-bool KeyCache::FindKeys(const MatchFile& f, Stage stage, Stage also, ContentDigest& key, ContentDigest& alsoKey,
-                        std::uint8_t& remembered)
-{
-    CachedDigests d;
-    if (!Find(f, d))
-        return false;
-    const std::uint8_t wanted = PartBit(stage) | (also != NoStage ? PartBit(also) : 0);
-    if ((d.has & wanted) != wanted)
-        return false;
-    key = AsKey(Part(d, stage));
-    remembered = Bit(stage);
-    if (also != NoStage) {
-        alsoKey = AsKey(Part(d, also));
-        remembered |= Bit(also);
+    if (!(d.has & (CachedDigests::Tail | CachedDigests::Whole | CachedDigests::Same)))
+        return;
+    f.later = std::make_unique<MatchFile::LaterKeys>();
+    if (d.has & CachedDigests::Tail) {
+        f.later->tail = AsKey(d.tail);
+        f.remembered |= Bit(Tail);
     }
-    if (d.seenDay < m_today - kSeenRefreshDays)
-        remembered |= SeenLongAgo;
-    return true;
+    if (d.has & CachedDigests::Whole) {
+        f.later->whole = AsKey(d.whole);
+        f.remembered |= Bit(Whole);
+    }
+    if (d.has & CachedDigests::Same) {
+        f.later->same = AsKey(d.same);
+        f.remembered |= HasMark;
+    }
 }
 
-bool KeyCache::Prove(const MatchFile& file, std::span<MatchFile* const> candidates,
-                     std::span<MatchFile* const> companions, ProofResult& result)
+bool KeyCache::Prove(MatchFile& file, std::span<MatchFile* const> candidates, std::span<MatchFile* const> companions,
+                     ProofResult& result)
 {
-    CachedDigests mine;
-    if (!Find(file, mine) || !(mine.has & (CachedDigests::Same | CachedDigests::Whole)))
+    const bool mine = Marked(file);
+    if (!mine && !(file.remembered & Bit(Whole)))
         return false;
     std::size_t excluded = 0;
-    CachedDigests theirs;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (!Find(*candidates[i], theirs))
-            continue;
-        if ((mine.has & theirs.has & CachedDigests::Same) && mine.same == theirs.same) {
+        const MatchFile& c = *candidates[i];
+        if (mine && Marked(c) && file.later->same == c.later->same) {
             result = ProofResult{};
             result.equal = static_cast<int>(i);
+            file.remembered |= ProvenByMark;
             if (candidates.size() == 1) {
                 result.companions.assign(companions.size(), ProofResult::Companion::Unknown);
-                CachedDigests other;
-                for (std::size_t c = 0; c < companions.size(); ++c)
-                    if (Find(*companions[c], other) && (other.has & CachedDigests::Same) && other.same == mine.same)
-                        result.companions[c] = ProofResult::Companion::Equal;
+                for (std::size_t k = 0; k < companions.size(); ++k) {
+                    MatchFile& other = *companions[k];
+                    if (Marked(other) && other.later->same == file.later->same) {
+                        result.companions[k] = ProofResult::Companion::Equal;
+                        other.remembered |= ProvenByMark;
+                    }
+                }
             }
             return true;
         }
         // Whole keys are a function of the content: different keys, different contents.
-        if ((mine.has & theirs.has & CachedDigests::Whole) && mine.whole != theirs.whole)
+        if ((file.remembered & c.remembered & Bit(Whole)) && file.later->whole != c.later->whole)
             ++excluded;
     }
     if (excluded < candidates.size())
@@ -124,48 +127,85 @@ bool KeyCache::Prove(const MatchFile& file, std::span<MatchFile* const> candidat
 
 void KeyCache::KeepAll(const std::deque<MatchFile>& files, const std::deque<MatchGroup>& groups)
 {
-    // The mark of a group of files proven equal: its first file's, when the cache had one for
-    // it (every file that joined was proven equal to that first, whose content the mark names),
-    // else a new random one.
-    std::unordered_map<std::int32_t, CachedDigests::Digest> marks;
+    // The mark of a group of files proven equal: its first file's, when it had one (every file
+    // that joined was proven equal to that first, whose content the mark names), else a new
+    // random one.
+    std::unordered_map<std::int32_t, ContentDigest> marks;
     const auto markOf = [&](std::int32_t group) {
         auto it = marks.find(group);
-        if (it != marks.end())
-            return it->second;
-        CachedDigests first;
-        CachedDigests::Digest mark;
-        if (Find(*groups[static_cast<std::size_t>(group)].first, first) && (first.has & CachedDigests::Same))
-            mark = first.same;
-        else
-            randombytes_buf(mark.data(), mark.size());
-        return marks.emplace(group, mark).first->second;
+        if (it == marks.end()) {
+            const MatchFile& first = *groups[static_cast<std::size_t>(group)].first;
+            ContentDigest mark;
+            if (Marked(first))
+                mark = first.later->same;
+            else
+                randombytes_buf(mark.bytes.data(), mark.bytes.size());
+            it = marks.emplace(group, mark).first;
+        }
+        return it->second;
     };
-    CachedIdentity id;
-    for (const MatchFile& f : files) {
-        if (f.unreadable || (f.done & 7) == 0 || f.changed >= m_trustedBefore || !Identity(f, id))
-            continue;
+    // What a file leaves in its folder's record: nothing when it could not be read (its old
+    // record goes) or changed a moment ago (too recent to be trusted), else its keys and mark;
+    // `isNew` tells whether that differs from what was kept.
+    const auto entryOf = [&](const MatchFile& f, CachedFile& kept, bool& isNew) {
+        const std::uint8_t known = (f.done | f.remembered) & 7;
         const bool grouped = f.group >= 0 && groups[static_cast<std::size_t>(f.group)].count >= 2 && NeedsProof(f.size);
-        bool write = (f.done & ~f.remembered & 7) != 0 || (f.remembered & SeenLongAgo);
-        CachedDigests kept;
-        const bool known = (f.remembered & 7) != 0 && m_store.Find(id, kept);
-        if (grouped) {
-            const CachedDigests::Digest mark = markOf(f.group);
-            // A first keeps the mark it had; a file that joined by that mark has it already.
-            write = write || !known || !(kept.has & CachedDigests::Same) || kept.same != mark;
-            kept.same = mark;
-            kept.has |= CachedDigests::Same;
-        }
-        if (!write)
-            continue;
+        isNew = f.remembered != 0;  // a record kept before that goes
+        // A file the cache knew was trusted then, under the same identity; a new one only once
+        // its change time is settled.
+        const bool settled = f.remembered != 0 || f.changed < m_trustedBefore;
+        if (f.unreadable || (known == 0 && !grouped) || !settled)
+            return false;
+        isNew = (f.done & ~f.remembered & 7) != 0;
+        kept = CachedFile{f.inode, f.size, PackedNanoseconds(f.Modified()), f.changed, {}};
+        CachedDigests& d = kept.digests;
         for (Stage s : {Head, Tail, Whole}) {
-            if (!f.Has(s))
+            if (!(known & Bit(s)))
                 continue;
-            const CachedDigests::Digest d = AsDigest(f.Key(s));
-            (s == Head ? kept.head : s == Tail ? kept.tail : kept.whole) = d;
-            kept.has |= PartBit(s);
+            const CachedDigests::Digest key = AsDigest(f.Key(s));
+            (s == Head ? d.head : s == Tail ? d.tail : d.whole) = key;
+            d.has |= s == Head ? CachedDigests::Head : s == Tail ? CachedDigests::Tail : CachedDigests::Whole;
         }
-        kept.seenDay = m_today;
-        m_store.Keep(id, kept);
+        if (grouped) {
+            const ContentDigest mark = markOf(f.group);
+            isNew = isNew || !Marked(f) || f.later->same != mark;
+            d.same = AsDigest(mark);
+            d.has |= CachedDigests::Same;
+        } else if (Marked(f)) {  // its content is as it was when the mark was given
+            d.same = AsDigest(f.later->same);
+            d.has |= CachedDigests::Same;
+        }
+        return true;
+    };
+    // The folders where something was learnt or lost: only they are written, each whole. Their
+    // files are gathered once those are known, so an unchanged tree costs one look at each file.
+    std::unordered_map<const WalkedFolder*, std::vector<const MatchFile*>> changed;
+    CachedFile entry;
+    bool isNew = false;
+    for (const MatchFile& f : files) {
+        entryOf(f, entry, isNew);
+        if (isNew)
+            changed.try_emplace(f.folder);
+    }
+    for (const MatchFile& f : files)
+        if (const auto it = changed.find(f.folder); it != changed.end())
+            it->second.push_back(&f);
+    std::vector<CachedFile> list;
+    for (auto& [walked, members] : changed) {
+        const auto key = FolderKey(*walked);
+        if (!key)
+            continue;
+        list.clear();
+        for (const MatchFile* f : members)
+            if (entryOf(*f, entry, isNew))
+                list.push_back(entry);
+        decltype(members)().swap(members);
+        std::sort(list.begin(), list.end(), [](const CachedFile& a, const CachedFile& b) { return a.inode < b.inode; });
+        // A file met under two names in one folder (hard links) is one file.
+        list.erase(std::unique(list.begin(), list.end(),
+                               [](const CachedFile& a, const CachedFile& b) { return a.inode == b.inode; }),
+                   list.end());
+        m_store.KeepFolder(*key, list);
     }
     m_store.Commit();
 }

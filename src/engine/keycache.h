@@ -9,53 +9,64 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
-namespace twinsift::matching {
+namespace twinsift {
+
+struct OfferedFile;
+
+namespace matching {
 
 struct ProofResult;
 
 // What earlier scans learnt of the files' contents, in the matcher's terms. A file's keys are
 // taken from the cache only while the file is exactly as it was when they were read (volume,
-// inode, size, last-write and change times to the nanosecond). The keys narrow the candidates as
-// keys read now would; equality itself is taken from the cache only where files carry the same
+// inode, size, last-write and change times to the nanosecond). Those keys narrow the candidates
+// as keys read now would; equality itself is taken from the cache only where files carry the same
 // mark, given in one scan to files whose whole contents were compared equal there, byte for
 // byte (a small file's head key is its content's cryptographic digest already). So a scan with
 // the cache decides exactly as one without it.
+//
+// The walk asks for a folder's files once, as it enters the folder, and each offered file takes
+// its remembered digests along into its MatchFile; key jobs and proofs then find them there.
 class KeyCache {
 public:
-    // Bits of MatchFile::remembered, beside Bit(stage) for each key that came from the cache.
+    // Bits of MatchFile::remembered, beside Bit(stage) for each remembered key.
     enum : std::uint8_t {
+        HasMark = 8,        // MatchFile::later->same holds its mark of proven content
         ProvenByMark = 16,  // it joined its group by the mark it shares with the group's first
-        SeenLongAgo = 32,   // the cache has not been told of it for a while
     };
 
     KeyCache(DigestCache& store, FileSystem& fs);
 
-    // The file's remembered keys at `stage` and `also` (NoStage for none), when the cache has
-    // both; with the bits for MatchFile::remembered. Any thread.
-    bool FindKeys(const MatchFile& f, Stage stage, Stage also, ContentDigest& key, ContentDigest& alsoKey,
-                  std::uint8_t& remembered);
-    // Whether the cache decides the proof of `file` against `candidates` (group firsts of its
-    // size sharing its keys): by the marks of equal content, or by whole keys that differ from
-    // every candidate's. Companions found equal by mark are told so. Any thread.
-    bool Prove(const MatchFile& file, std::span<MatchFile* const> candidates, std::span<MatchFile* const> companions,
-               ProofResult& result);
+    // The walk's thread: the files kept for a folder it enters, ordered by inode.
+    void FindFolder(const WalkedFolder& folder, std::vector<CachedFile>& files);
+    // The digests kept for an offered file among its folder's, when it is exactly as it was
+    // then; nothing else.
+    static const CachedDigests* Match(const std::vector<CachedFile>& files, const OfferedFile& file);
 
-    // Once every file is decided: keeps the keys read in this scan, and marks the groups of
-    // files proven equal, for the next scans. Under the matcher's lock, or with the threads gone.
+    // Under the matcher's lock, as the file is added: what the walk found for it.
+    static void Preload(MatchFile& f, const CachedDigests& digests);
+    // Under the matcher's lock: whether the proof of `file` against `candidates` (group firsts of
+    // its size sharing its keys) is decided by the marks of equal content, or by whole keys that
+    // differ from every candidate's. Companions found equal by mark are told so.
+    static bool Prove(MatchFile& file, std::span<MatchFile* const> candidates, std::span<MatchFile* const> companions,
+                      ProofResult& result);
+
+    // Once every file is decided: keeps, folder by folder, the keys read in this scan and the
+    // marks of the groups of files proven equal, for the next scans. Folders where nothing new
+    // was learnt are not written. With the threads gone.
     void KeepAll(const std::deque<MatchFile>& files, const std::deque<MatchGroup>& groups);
 
 private:
-    bool Identity(const MatchFile& f, CachedIdentity& id);
-    bool Find(const MatchFile& f, CachedDigests& out);
+    std::optional<CachedFolder> FolderKey(const WalkedFolder& folder);
 
     DigestCache& m_store;
     FileSystem& m_fs;
     // Change times from this one on are too recent to be trusted (DigestCache's margin).
     std::int64_t m_trustedBefore = 0;
-    std::int32_t m_today = 0;
-    std::mutex m_mutex;
     std::unordered_map<std::uint64_t, std::optional<VolumeId>> m_volumes;  // by device
 };
 
-}  // namespace twinsift::matching
+}  // namespace matching
+}  // namespace twinsift

@@ -155,27 +155,25 @@ void KeyJobs::WorkerLoop()
             // A fair share of the queue, so the lock is taken twice per batch rather than twice
             // per file.
             const std::size_t share = std::clamp<std::size_t>(m_jobs.size() / m_workerCount, 1, kMaxJobsAtOnce);
+            outcomes.clear();
             do {
                 KeyJob& job = jobs.emplace_back(m_jobs.front());
                 m_jobs.pop_front();
                 if (job.stage == Head)
                     job.also = m_decisions.AlsoWithHead(*job.file);
+                Remembered(job, outcomes.emplace_back().result);
             } while (jobs.size() < share && !m_jobs.empty());
         }
-        outcomes.clear();
         bool ranShort = false;
         // A file whose bytes must come from the disk goes on to the disk readers still open, but
         // a batch keeps only a few of them open: a cold batch would hold a descriptor per file.
         std::size_t keptOpen = 0;
         const std::size_t keepOpen = std::max<std::size_t>(1, m_proofTokensAll / m_workerCount);
-        for (const KeyJob& job : jobs) {
-            Outcome& o = outcomes.emplace_back();
-            KeyResult& r = o.result;
-            if (m_cache && m_cache->FindKeys(*job.file, job.stage, job.also, r.key, r.alsoKey, r.remembered)) {
-                r.outcome = HashOutcome::Key;
-                r.alsoOutcome = job.also != NoStage ? HashOutcome::Key : HashOutcome::Cut;
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            const KeyJob& job = jobs[i];
+            Outcome& o = outcomes[i];
+            if (o.result.outcome == HashOutcome::Key)  // remembered from an earlier scan
                 continue;
-            }
             ReadKeys(job, buffers, o.result, o.reader, false);
             const bool toDisk =
                 o.result.outcome == HashOutcome::NotCached || o.result.alsoOutcome == HashOutcome::NotCached;
@@ -206,22 +204,15 @@ void KeyJobs::DiskReaderLoop()
                 return;
             job = std::move(m_diskJobs.front());
             m_diskJobs.pop_front();
-        }
-        MatchFile& file = *job.keys.file;
-        if (!job.candidates.empty() && m_cache) {
             ProofResult remembered;
-            if (m_cache->Prove(file, job.candidates, job.companions, remembered)) {
-                std::lock_guard lock(m_mutex);
-                if (remembered.equal >= 0)
-                    file.remembered |= KeyCache::ProvenByMark;
-                for (std::size_t i = 0; i < remembered.companions.size(); ++i)
-                    if (remembered.companions[i] == ProofResult::Companion::Equal)
-                        job.companions[i]->remembered |= KeyCache::ProvenByMark;
-                m_decisions.ProofDone(file, remembered);
+            if (m_cache && !job.candidates.empty() &&
+                KeyCache::Prove(*job.keys.file, job.candidates, job.companions, remembered)) {
+                m_decisions.ProofDone(*job.keys.file, remembered);
                 Reported();
                 continue;
             }
         }
+        MatchFile& file = *job.keys.file;
         if (!job.candidates.empty()) {
             // The descriptors a proof opens are taken together, so that proofs never wait for
             // each other half open.
@@ -259,6 +250,22 @@ void KeyJobs::DiskReaderLoop()
             Report(job.keys, result, job.reader);
             Reported();
         }
+    }
+}
+
+// Under the lock, as a worker takes the job: the keys it asks for, when the digest cache gave
+// them all with the file (KeyCache::Preload). Then nothing is read.
+void KeyJobs::Remembered(const KeyJob& job, KeyResult& r) const
+{
+    const MatchFile& f = *job.file;
+    const std::uint8_t wanted = Bit(job.stage) | (job.also != NoStage ? Bit(job.also) : 0);
+    if (!m_cache || (f.remembered & wanted) != wanted)
+        return;
+    r.outcome = HashOutcome::Key;
+    r.key = f.Key(job.stage);
+    if (job.also != NoStage) {
+        r.alsoOutcome = HashOutcome::Key;
+        r.alsoKey = f.Key(job.also);
     }
 }
 
@@ -320,7 +327,6 @@ void KeyJobs::Report(const KeyJob& job, KeyResult& r, std::unique_ptr<FileReader
     }
     if (r.outcome == HashOutcome::Cut)  // when cut, the file stays undecided
         return;
-    f.remembered |= r.remembered;
     if (r.proven >= 0)
         m_decisions.ProvenAhead(f, r.proven);
     m_decisions.KeyDone(f, job.stage, r.outcome == HashOutcome::Key, r.key);

@@ -75,7 +75,6 @@ private:
         HashOutcome alsoOutcome = HashOutcome::Cut;
         ContentDigest alsoKey;
         std::int32_t proven = -1;  // the group its whole content was found equal to, if any
-        std::uint8_t remembered = 0;  // for MatchFile::remembered: the keys came from the cache
     };
     // A thread's read buffers.
     struct Buffers {
@@ -84,6 +83,7 @@ private:
     };
 
     void WorkerLoop();
+    void Remembered(const KeyJob& job, KeyResult& r) const;
     void DiskReaderLoop();
     void ReadKeys(const KeyJob& job, Buffers& buffers, KeyResult& r, std::unique_ptr<FileReader>& reader,
                   bool mayWait);

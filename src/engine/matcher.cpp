@@ -50,11 +50,11 @@ namespace twinsift {
 
 class ContentMatcher::Impl {
 public:
-    Impl(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control, DigestCache* cache)
+    Impl(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control, matching::KeyCache* cache)
         : m_control(control),
-          m_keyCache(cache ? std::make_unique<matching::KeyCache>(*cache, fs) : nullptr),
+          m_keyCache(cache),
           m_publication(control),
-          m_jobs(fs, control, m_mutex, m_decisions, m_keyCache.get()),
+          m_jobs(fs, control, m_mutex, m_decisions, cache),
           m_decisions(criteria, m_jobs, m_publication)
     {
         m_jobs.Start();
@@ -158,7 +158,7 @@ private:
     }
 
     ScanControl& m_control;
-    std::unique_ptr<matching::KeyCache> m_keyCache;
+    matching::KeyCache* const m_keyCache;
     std::mutex m_mutex;
     matching::GroupPublication m_publication;
     matching::KeyJobs m_jobs;
@@ -169,7 +169,8 @@ private:
     matching::GroupRecords m_records;
 };
 
-ContentMatcher::ContentMatcher(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control, DigestCache* cache)
+ContentMatcher::ContentMatcher(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
+                               matching::KeyCache* cache)
     : m_impl(std::make_unique<Impl>(fs, criteria, control, cache))
 {
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "criteria.h"
+#include "digestcache.h"
 #include "filesystem.h"
 #include "records.h"
 #include "scanstate.h"
@@ -13,7 +14,9 @@
 
 namespace twinsift {
 
-class DigestCache;
+namespace matching {
+class KeyCache;
+}
 
 // A folder the walk listed. Its full path is its parent's followed by its name, so a deep tree
 // keeps every name once instead of a path per folder.
@@ -24,6 +27,8 @@ struct WalkedFolder {
     // Its files are on this device too: the walk never enters another mount, and a file that is
     // a mount point of its own could not be moved to a trash anyway.
     std::uint64_t device = 0;
+
+    std::uint64_t inode = 0;  // on that device
 
     // The full path, ending in '/'.
     std::string Path() const;
@@ -40,6 +45,7 @@ struct OfferedFile {
     std::uint64_t inode = 0;  // on the folder's device
     bool mayStart = false;    // may start a group when no group of equal content takes it
     bool comparable = false;  // non-empty and past the category and size filters: may join a group
+    CachedDigests remembered;  // what the digest cache knows of it, as it is now (see KeyCache)
 };
 
 enum class GroupSelection { All, DuplicatesOnly };
@@ -82,7 +88,8 @@ class ContentMatcher {
 public:
     // `cache`, when given, answers for files whose keys or equality earlier scans learnt, and
     // learns what this scan reads once it finishes; the groups are the same either way.
-    ContentMatcher(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control, DigestCache* cache = nullptr);
+    ContentMatcher(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
+                   matching::KeyCache* cache = nullptr);
     ~ContentMatcher();
     ContentMatcher(const ContentMatcher&) = delete;
     ContentMatcher& operator=(const ContentMatcher&) = delete;

@@ -79,6 +79,7 @@ struct MatchFile {
     struct LaterKeys {
         ContentDigest tail;
         ContentDigest whole;
+        ContentDigest same;  // a mark of proven content, from the digest cache (see KeyCache)
     };
     std::unique_ptr<LaterKeys> later;
     std::int32_t group = -1;
@@ -87,7 +88,7 @@ struct MatchFile {
     bool unreadable = false;
     std::uint8_t requested = 0;
     std::uint8_t done = 0;
-    std::uint8_t remembered = 0;  // what the digest cache gave: KeyCache's bits
+    std::uint8_t remembered = 0;  // what the digest cache gave: Bit(stage) for keys, KeyCache's bits
 
     FileTime Modified() const { return FileTime{modifiedSeconds, modifiedNanoseconds}; }
     FileTime Created() const { return FileTime{createdSeconds, createdNanoseconds}; }

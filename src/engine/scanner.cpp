@@ -1,6 +1,7 @@
 #include "scanner.h"
 
 #include "category.h"
+#include "keycache.h"
 #include "matcher.h"
 #include "walkrules.h"
 
@@ -66,7 +67,8 @@ public:
           m_criteria(criteria),
           m_control(control),
           m_systemFolder(AsciiLower(GetWindowsDir(fs))),
-          m_matcher(fs, criteria, control, cache)
+          m_keyCache(cache ? std::make_unique<matching::KeyCache>(*cache, fs) : nullptr),
+          m_matcher(fs, criteria, control, m_keyCache.get())
     {
     }
 
@@ -89,7 +91,7 @@ public:
         }
         m_path = p;
         m_shown = 0;
-        Enter(std::move(dir), nullptr, p, status ? status->id.device : 0, std::nullopt);
+        Enter(std::move(dir), nullptr, p, status ? status->id : FileId{}, std::nullopt);
         Walk();
     }
 
@@ -122,6 +124,7 @@ private:
         std::unique_ptr<Directory> dir;
         const WalkedFolder* folder = nullptr;
         std::optional<DirEntry> ownEntry;  // its entry in the folder above, offered once it is done
+        std::vector<CachedFile> remembered;  // its files as the digest cache knows them
     };
 
     void Walk()
@@ -162,8 +165,8 @@ private:
                 if (auto sub = OpenListing(m_levels.back().dir.get(), n, m_path)) {
                     m_seen.insert(entry.id);
                     std::string name = n + '/';
-                    const std::uint64_t device = entry.id.device;
-                    Enter(std::move(sub), m_levels.back().folder, std::move(name), device, std::move(entry));
+                    const FileId id = entry.id;
+                    Enter(std::move(sub), m_levels.back().folder, std::move(name), id, std::move(entry));
                     return;  // its entry is offered when the walk comes back from it
                 }
                 m_control.AddUnreadableFolder();
@@ -201,12 +204,14 @@ private:
         }
     }
 
-    void Enter(std::unique_ptr<Directory> dir, const WalkedFolder* parent, std::string name, std::uint64_t device,
+    void Enter(std::unique_ptr<Directory> dir, const WalkedFolder* parent, std::string name, FileId id,
                std::optional<DirEntry> ownEntry)
     {
-        WalkedFolder& folder = m_folders.emplace_back(WalkedFolder{parent, std::move(name), nullptr, device});
+        WalkedFolder& folder = m_folders.emplace_back(WalkedFolder{parent, std::move(name), nullptr, id.device, id.inode});
         folder.handle = dir->KeepOpen([&folder] { return folder.Path(); });
-        m_levels.push_back(Level{std::move(dir), &folder, std::move(ownEntry)});
+        Level& level = m_levels.emplace_back(Level{std::move(dir), &folder, std::move(ownEntry)});
+        if (m_keyCache)
+            m_keyCache->FindFolder(folder, level.remembered);
         if (m_levels.size() > m_openLevels)
             m_levels[m_levels.size() - m_openLevels - 1].dir->Park();
     }
@@ -247,6 +252,10 @@ private:
         offered.created = entry.created;
         offered.changed = entry.changed;
         offered.inode = entry.id.inode;
+        if (m_keyCache && offered.comparable) {
+            if (const CachedDigests* known = matching::KeyCache::Match(m_levels.back().remembered, offered))
+                offered.remembered = *known;
+        }
         m_batch.push_back(std::move(offered));
         if (m_batch.size() >= kBatch)
             m_matcher.Offer(m_batch);
@@ -264,6 +273,7 @@ private:
     std::string m_path;                  // the deepest open folder's full path
     std::size_t m_shown = 0;             // how much of it starts the message the walk last set
     std::vector<OfferedFile> m_batch;    // offered files not yet handed to the matcher
+    std::unique_ptr<matching::KeyCache> m_keyCache;
     ContentMatcher m_matcher;
 };
 

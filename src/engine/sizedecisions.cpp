@@ -2,6 +2,7 @@
 
 #include "datetime.h"
 #include "grouppublication.h"
+#include "keycache.h"
 #include "matcher.h"
 #include "wholeproof.h"
 
@@ -51,6 +52,8 @@ void SizeDecisions::Add(OfferedFile& offered)
     f.inode = offered.inode;
     f.changed = PackedNanoseconds(offered.changed);
     f.mayStart = offered.mayStart;
+    if (offered.remembered.has)
+        KeyCache::Preload(f, offered.remembered);
     if (!offered.comparable) {
         // An empty file (or folder, or link) is never compared: it may only start a group that
         // nothing will join.

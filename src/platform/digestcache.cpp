@@ -22,8 +22,9 @@ constexpr const char* kLockName = "digests.lock";
 constexpr int kApplicationId = 0x54775366;  // "TwSf"
 constexpr int kLayout = 1;
 constexpr int kRowsPerTransaction = 8192;
-constexpr std::int32_t kForgetAfterDays = 180;  // files not met for this long are dropped
-constexpr std::int64_t kSizeCap = 256LL << 20;  // past this, the files met longest ago go
+constexpr std::int32_t kForgetAfterDays = 180;  // folders not met for this long are dropped
+constexpr std::int64_t kSizeCap = 256LL << 20;  // past this, the folders met longest ago go
+constexpr std::int32_t kSeenRefreshDays = 30;     // how often a folder met again is noted so
 
 std::string Joined(const std::string& folder, const char* name)
 {
@@ -77,19 +78,64 @@ std::int64_t Signed(std::uint64_t v)
     return std::bit_cast<std::int64_t>(v);
 }
 
-void BindBlob(sqlite3_stmt* st, int at, bool has, const CachedDigests::Digest& d)
+void BindFolder(sqlite3_stmt* st, const CachedFolder& folder)
 {
-    if (has)
-        sqlite3_bind_blob(st, at, d.data(), static_cast<int>(d.size()), SQLITE_TRANSIENT);
-    else
-        sqlite3_bind_null(st, at);
+    sqlite3_bind_int64(st, 1, Signed(folder.volume.type));
+    sqlite3_bind_int64(st, 2, Signed(folder.volume.id));
+    sqlite3_bind_int64(st, 3, Signed(folder.inode));
 }
 
-bool ColumnBlob(sqlite3_stmt* st, int at, CachedDigests::Digest& d)
+// A folder's files, as kept: one after another, each its inode, size, last-write and change
+// times (8 bytes each, in the machine's order: the cache never leaves it), a byte telling which
+// digests follow, and those, 16 bytes each, in the order head, tail, whole, same.
+template <typename T>
+void Put(std::vector<unsigned char>& out, const T& value)
 {
-    if (sqlite3_column_type(st, at) != SQLITE_BLOB || sqlite3_column_bytes(st, at) != static_cast<int>(d.size()))
-        return false;
-    std::memcpy(d.data(), sqlite3_column_blob(st, at), d.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(&value);
+    out.insert(out.end(), p, p + sizeof value);
+}
+
+void EncodeFiles(std::span<const CachedFile> files, std::vector<unsigned char>& out)
+{
+    out.clear();
+    for (const CachedFile& f : files) {
+        Put(out, f.inode);
+        Put(out, f.size);
+        Put(out, f.modified);
+        Put(out, f.changed);
+        const CachedDigests& d = f.digests;
+        out.push_back(d.has);
+        for (const auto& [bit, digest] : {std::pair{CachedDigests::Head, &d.head}, std::pair{CachedDigests::Tail, &d.tail},
+                                          std::pair{CachedDigests::Whole, &d.whole}, std::pair{CachedDigests::Same, &d.same}})
+            if (d.has & bit)
+                out.insert(out.end(), digest->begin(), digest->end());
+    }
+}
+
+// False when the bytes are not such a list, in inode order.
+bool DecodeFiles(const unsigned char* at, std::size_t size, std::vector<CachedFile>& files)
+{
+    const unsigned char* end = at + size;
+    const auto take = [&](void* into, std::size_t n) {
+        if (static_cast<std::size_t>(end - at) < n)
+            return false;
+        std::memcpy(into, at, n);
+        at += n;
+        return true;
+    };
+    while (at < end) {
+        CachedFile& f = files.emplace_back();
+        CachedDigests& d = f.digests;
+        if (!take(&f.inode, 8) || !take(&f.size, 8) || !take(&f.modified, 8) || !take(&f.changed, 8) ||
+            !take(&d.has, 1) || (d.has & ~0xF) != 0)
+            return false;
+        for (const auto& [bit, digest] : {std::pair{CachedDigests::Head, &d.head}, std::pair{CachedDigests::Tail, &d.tail},
+                                          std::pair{CachedDigests::Whole, &d.whole}, std::pair{CachedDigests::Same, &d.same}})
+            if ((d.has & bit) && !take(digest->data(), digest->size()))
+                return false;
+        if (files.size() > 1 && files[files.size() - 2].inode >= f.inode)
+            return false;
+    }
     return true;
 }
 
@@ -160,10 +206,9 @@ std::unique_ptr<DigestCache> DigestCache::Open(const std::string& folder, Warn w
     if (layout < kLayout) {
         const std::string create =
             "BEGIN;"
-            "CREATE TABLE IF NOT EXISTS digests("
+            "CREATE TABLE IF NOT EXISTS folders("
             " volume_type INTEGER NOT NULL, volume INTEGER NOT NULL, inode INTEGER NOT NULL,"
-            " size INTEGER NOT NULL, modified INTEGER NOT NULL, changed INTEGER NOT NULL,"
-            " head BLOB, tail BLOB, whole BLOB, same BLOB, seen INTEGER NOT NULL,"
+            " seen INTEGER NOT NULL, files BLOB NOT NULL,"
             " PRIMARY KEY(volume_type, volume, inode)) WITHOUT ROWID;"
             "CREATE TABLE IF NOT EXISTS facts(name TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;"
             "PRAGMA application_id=" + std::to_string(kApplicationId) + ";"
@@ -213,18 +258,18 @@ DigestCache::~DigestCache()
     Commit();
     sqlite3_finalize(m_find);
     sqlite3_finalize(m_keep);
+    sqlite3_finalize(m_touch);
     sqlite3_close(m_db);
 }
 
 bool DigestCache::Prepare()
 {
-    return sqlite3_prepare_v3(m_db,
-                              "SELECT size, modified, changed, head, tail, whole, same, seen FROM digests"
-                              " WHERE volume_type = ?1 AND volume = ?2 AND inode = ?3",
-                              -1, SQLITE_PREPARE_PERSISTENT, &m_find, nullptr) == SQLITE_OK &&
-           sqlite3_prepare_v3(m_db,
-                              "INSERT OR REPLACE INTO digests VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
-                              -1, SQLITE_PREPARE_PERSISTENT, &m_keep, nullptr) == SQLITE_OK;
+    const auto prepare = [this](const char* sql, sqlite3_stmt** st) {
+        return sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr) == SQLITE_OK;
+    };
+    return prepare("SELECT seen, files FROM folders WHERE volume_type = ?1 AND volume = ?2 AND inode = ?3", &m_find) &&
+           prepare("INSERT OR REPLACE INTO folders VALUES (?1, ?2, ?3, ?4, ?5)", &m_keep) &&
+           prepare("UPDATE folders SET seen = ?4 WHERE volume_type = ?1 AND volume = ?2 AND inode = ?3", &m_touch);
 }
 
 // Once a day at most: the files not met for long go, and when the file has grown past its cap,
@@ -241,10 +286,10 @@ void DigestCache::Expire()
         return;
     }
     const std::int64_t bytes = PragmaNumber(m_db, "PRAGMA page_count", code) * PragmaNumber(m_db, "PRAGMA page_size", code);
-    sql = "BEGIN; DELETE FROM digests WHERE seen < " + std::to_string(today - kForgetAfterDays) + ";";
+    sql = "BEGIN; DELETE FROM folders WHERE seen < " + std::to_string(today - kForgetAfterDays) + ";";
     if (bytes > kSizeCap)
-        sql += "DELETE FROM digests WHERE seen <= (SELECT seen FROM digests ORDER BY seen"
-               " LIMIT 1 OFFSET (SELECT count(*) / 2 FROM digests));";
+        sql += "DELETE FROM folders WHERE seen <= (SELECT seen FROM folders ORDER BY seen"
+               " LIMIT 1 OFFSET (SELECT count(*) / 2 FROM folders));";
     sql += "INSERT OR REPLACE INTO facts VALUES ('expired', " + std::to_string(today) + "); COMMIT;";
     if (!Exec(m_db, sql.c_str())) {
         const std::string why = sqlite3_errmsg(m_db);
@@ -256,64 +301,79 @@ void DigestCache::Expire()
         Exec(m_db, "VACUUM");
 }
 
-bool DigestCache::Find(const CachedIdentity& file, CachedDigests& out)
+bool DigestCache::FindFolder(const CachedFolder& folder, std::vector<CachedFile>& files)
 {
+    files.clear();
     std::lock_guard lock(m_mutex);
     if (m_failed)
         return false;
-    sqlite3_bind_int64(m_find, 1, Signed(file.volume.type));
-    sqlite3_bind_int64(m_find, 2, Signed(file.volume.id));
-    sqlite3_bind_int64(m_find, 3, Signed(file.inode));
+    BindFolder(m_find, folder);
     const int code = sqlite3_step(m_find);
-    bool found = false;
+    std::int64_t seen = 0;
     if (code == SQLITE_ROW) {
-        found = sqlite3_column_int64(m_find, 0) == Signed(file.size) && sqlite3_column_int64(m_find, 1) == file.modified &&
-                sqlite3_column_int64(m_find, 2) == file.changed;
-        if (found) {
-            out.has = 0;
-            if (ColumnBlob(m_find, 3, out.head))
-                out.has |= CachedDigests::Head;
-            if (ColumnBlob(m_find, 4, out.tail))
-                out.has |= CachedDigests::Tail;
-            if (ColumnBlob(m_find, 5, out.whole))
-                out.has |= CachedDigests::Whole;
-            if (ColumnBlob(m_find, 6, out.same))
-                out.has |= CachedDigests::Same;
-            out.seenDay = static_cast<std::int32_t>(sqlite3_column_int64(m_find, 7));
+        seen = sqlite3_column_int64(m_find, 0);
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(m_find, 1));
+        if (!DecodeFiles(bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_find, 1)), files)) {
+            files.clear();
+            sqlite3_reset(m_find);
+            Fail("a folder's record is damaged");
+            return false;
         }
     } else if (code != SQLITE_DONE) {
+        sqlite3_reset(m_find);
         Fail(sqlite3_errmsg(m_db));
+        return false;
     }
     sqlite3_reset(m_find);
-    return found;
+    // Met again: a folder met now and then is never dropped as forgotten. Written seldom, so an
+    // unchanged tree is scanned again without writing.
+    if (!files.empty() && seen < Today() - kSeenRefreshDays && Begin()) {
+        BindFolder(m_touch, folder);
+        sqlite3_bind_int64(m_touch, 4, Today());
+        const int touched = sqlite3_step(m_touch);
+        sqlite3_reset(m_touch);
+        if (touched != SQLITE_DONE)
+            Fail(sqlite3_errmsg(m_db));
+        else
+            Written();
+    }
+    return !files.empty();
 }
 
-void DigestCache::Keep(const CachedIdentity& file, const CachedDigests& digests)
+void DigestCache::KeepFolder(const CachedFolder& folder, std::span<const CachedFile> files)
 {
     std::lock_guard lock(m_mutex);
-    if (m_failed)
+    if (m_failed || !Begin())
         return;
-    if (m_pending == 0 && !Exec(m_db, "BEGIN")) {
-        Fail(sqlite3_errmsg(m_db));
-        return;
-    }
-    sqlite3_bind_int64(m_keep, 1, Signed(file.volume.type));
-    sqlite3_bind_int64(m_keep, 2, Signed(file.volume.id));
-    sqlite3_bind_int64(m_keep, 3, Signed(file.inode));
-    sqlite3_bind_int64(m_keep, 4, Signed(file.size));
-    sqlite3_bind_int64(m_keep, 5, file.modified);
-    sqlite3_bind_int64(m_keep, 6, file.changed);
-    BindBlob(m_keep, 7, digests.has & CachedDigests::Head, digests.head);
-    BindBlob(m_keep, 8, digests.has & CachedDigests::Tail, digests.tail);
-    BindBlob(m_keep, 9, digests.has & CachedDigests::Whole, digests.whole);
-    BindBlob(m_keep, 10, digests.has & CachedDigests::Same, digests.same);
-    sqlite3_bind_int64(m_keep, 11, digests.seenDay);
+    EncodeFiles(files, m_blob);
+    BindFolder(m_keep, folder);
+    sqlite3_bind_int64(m_keep, 4, Today());
+    if (m_blob.empty())  // a folder whose files are all gone: an empty record, not a missing one
+        sqlite3_bind_zeroblob(m_keep, 5, 0);
+    else
+        sqlite3_bind_blob(m_keep, 5, m_blob.data(), static_cast<int>(m_blob.size()), SQLITE_STATIC);
     const int code = sqlite3_step(m_keep);
     sqlite3_reset(m_keep);
     if (code != SQLITE_DONE) {
         Fail(sqlite3_errmsg(m_db));
         return;
     }
+    Written();
+}
+
+// Under m_mutex: a transaction is open for the next write.
+bool DigestCache::Begin()
+{
+    if (m_pending == 0 && !Exec(m_db, "BEGIN")) {
+        Fail(sqlite3_errmsg(m_db));
+        return false;
+    }
+    return true;
+}
+
+// Under m_mutex, after a write in the open transaction.
+void DigestCache::Written()
+{
     if (++m_pending >= kRowsPerTransaction) {
         m_pending = 0;
         if (!Exec(m_db, "COMMIT"))

@@ -7,23 +7,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace twinsift {
-
-// A file as a scan met it: where it lives and what it looked like. Times are PackedNanoseconds.
-// A write to the file moves its change time, which nobody can set back, so content kept under
-// this identity is the file's content for as long as the identity holds.
-struct CachedIdentity {
-    VolumeId volume;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t modified = 0;
-    std::int64_t changed = 0;
-};
 
 // What scans learnt of a file's content: the keys the matcher read (16 bytes each), and a mark
 // shared by files whose whole contents were compared equal, byte for byte, in one scan. Never
@@ -36,7 +27,24 @@ struct CachedDigests {
     Digest tail{};
     Digest whole{};
     Digest same{};
-    std::int32_t seenDay = 0;  // days since 1970 when a scan last met the file
+};
+
+// A file of a folder as a scan met it, and what was learnt of its content. Times are
+// PackedNanoseconds. A write to the file moves its change time, which nobody can set back, so
+// digests kept under this identity are the file's for as long as the identity holds.
+struct CachedFile {
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    CachedDigests digests;
+};
+
+// A folder, by the file system that holds it and its inode there: the cache keeps its files'
+// digests together, so a scan asks once per folder.
+struct CachedFolder {
+    VolumeId volume;
+    std::uint64_t inode = 0;
 };
 
 // The digests of files met by earlier scans, kept across runs in an SQLite file under the user's
@@ -59,10 +67,11 @@ public:
     DigestCache(const DigestCache&) = delete;
     DigestCache& operator=(const DigestCache&) = delete;
 
-    // The digests kept for the file, when they were kept under exactly this identity.
-    bool Find(const CachedIdentity& file, CachedDigests& out);
-    // Keeps the digests for the file (replacing what was kept for it), in batches.
-    void Keep(const CachedIdentity& file, const CachedDigests& digests);
+    // The files kept for the folder, ordered by inode; false when there are none.
+    bool FindFolder(const CachedFolder& folder, std::vector<CachedFile>& files);
+    // Keeps the folder's files (ordered by inode), in place of what was kept for it; written in
+    // batches.
+    void KeepFolder(const CachedFolder& folder, std::span<const CachedFile> files);
     // Writes what was kept so far.
     void Commit();
     // Whether it is still in use: no problem was met since it was opened.
@@ -90,8 +99,13 @@ private:
     std::unique_ptr<class FileLock> m_lock;
     std::string m_path;
     Warn m_warn;
+    bool Begin();
+    void Written();
+
     sqlite3_stmt* m_find = nullptr;
     sqlite3_stmt* m_keep = nullptr;
+    sqlite3_stmt* m_touch = nullptr;
+    std::vector<unsigned char> m_blob;  // a folder's files, as kept
     int m_pending = 0;  // rows kept in the open transaction
     std::int64_t m_trustMargin = 2'000'000'000;
     bool m_failed = false;
