@@ -8,6 +8,7 @@
 #include "records.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -87,6 +88,9 @@ struct MatchFile {
     bool unreadable = false;
     std::uint8_t requested = 0;
     std::uint8_t done = 0;
+    // Why the file last failed to open, the system's error number: written by whichever reader
+    // opens it, outside the lock (it fits in the record's padding).
+    mutable std::atomic<std::int32_t> openError{0};
 
     FileTime Modified() const { return FileTime{modifiedSeconds, modifiedNanoseconds}; }
     FileTime Created() const { return FileTime{createdSeconds, createdNanoseconds}; }
