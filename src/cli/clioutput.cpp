@@ -2,8 +2,10 @@
 
 #include "datetime.h"
 #include "pathtext.h"
-#include "rows.h"
 
+#include <cstdio>
+#include <iterator>
+#include <system_error>
 
 namespace twinsift::cli {
 namespace {
@@ -62,9 +64,47 @@ std::string JsonString(std::string_view text)
     return out;
 }
 
-GroupWriter::GroupWriter(bool json, std::ostream& out) : m_json(json), m_out(out)
+std::string CliSummaryLine(std::int64_t groups, std::int64_t files, std::uint64_t extraBytes)
 {
-    if (m_json)
+    const auto counted = [](std::int64_t n, const char* one, const char* many) {
+        return std::to_string(n) + ' ' + (n == 1 ? one : many);
+    };
+    std::string size;
+    if (extraBytes < 1024) {
+        size = counted(static_cast<std::int64_t>(extraBytes), "byte", "bytes");
+    } else {
+        static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+        double value = static_cast<double>(extraBytes) / 1024;
+        std::size_t unit = 0;
+        // Rounded to one decimal as printed, so 1023.96 KB reads 1.0 MB rather than 1024.0 KB.
+        while (value >= 1023.95 && unit + 1 < std::size(kUnits)) {
+            value /= 1024;
+            ++unit;
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+        size = text;
+    }
+    return counted(groups, "duplicate group", "duplicate groups") + ", " + counted(files, "file", "files") + ", " +
+           size + " in extra copies";
+}
+
+std::string UnreadableWarning(const UnreadablePlace& place)
+{
+    std::string_view path = place.path;
+    if (place.folder && path.size() > 1 && path.ends_with('/'))
+        path.remove_suffix(1);  // as the user would name it
+    std::string text = place.folder ? "cannot read folder " : "cannot read file ";
+    AppendEscapedPathText(text, path);
+    text += ": ";
+    text += place.error != 0 ? std::generic_category().message(place.error)
+                             : std::string("it could not be read through, or changed while it was read");
+    return text;
+}
+
+GroupWriter::GroupWriter(GroupForm form, std::ostream& out) : m_form(form), m_out(out)
+{
+    if (m_form == GroupForm::Json)
         m_out.Text() += "{\"groups\": [";
 }
 
@@ -76,7 +116,8 @@ void GroupWriter::Add(const TSearchStatBye& g)
     const bool first = m_groups == 0;
     ++m_groups;
     m_files += g.Count;
-    if (!m_json) {
+    m_extraBytes += static_cast<std::uint64_t>(g.Count - 1) * g.Items.front().FileSize;
+    if (m_form == GroupForm::Text) {
         if (!first)
             text += '\n';
         for (const auto& item : g.Items) {
@@ -84,6 +125,10 @@ void GroupWriter::Add(const TSearchStatBye& g)
             AppendEscapedPathText(text, m_path);
             text += '\n';
         }
+    } else if (m_form == GroupForm::ZeroEnded) {
+        for (const auto& item : g.Items)
+            text.append(item.FilePath).append(item.FileName).push_back('\0');
+        text.push_back('\0');
     } else {
         text += first ? "\n  {\"group\": " : ",\n  {\"group\": ";
         m_out.AppendNumber(m_groups);
@@ -99,9 +144,9 @@ void GroupWriter::Add(const TSearchStatBye& g)
             text += ", \"size\": ";
             m_out.AppendNumber(item.FileSize);
             text += ", \"modified\": \"";
-            AppendIsoLocal(text, m_clocks.At(item.Modified));
+            AppendIsoWithOffset(text, m_clocks.At(item.Modified));
             text += "\", \"created\": \"";
-            AppendIsoLocal(text, m_clocks.At(item.Created));
+            AppendIsoWithOffset(text, m_clocks.At(item.Created));
             text += "\"}";
         }
         text += "\n  ]}";
@@ -111,11 +156,11 @@ void GroupWriter::Add(const TSearchStatBye& g)
 
 void GroupWriter::End()
 {
-    if (m_json) {
+    if (m_form == GroupForm::Json) {
         std::string& text = m_out.Text();
         text += m_groups == 0 ? "]" : "\n]";
         text += ", \"summary\": ";
-        AppendJsonString(text, SummaryLine(m_groups, m_files));
+        AppendJsonString(text, CliSummaryLine(m_groups, m_files, m_extraBytes));
         text += "}\n";
     }
     m_out.Flush();

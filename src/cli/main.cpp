@@ -9,12 +9,15 @@
 #include "scanner.h"
 #include "terminal.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -22,8 +25,15 @@ namespace {
 
 using namespace twinsift;
 
+void PrintWarnings(const std::vector<UnreadablePlace>& places)
+{
+    for (const UnreadablePlace& place : places)
+        std::cerr << "twinsift-cli: " + cli::UnreadableWarning(place) + '\n';
+}
+
 // What the Scanning page and its Stop button are to the window: while the scan runs, Ctrl-C is
-// turned into a stop, and on a terminal the counters are shown on standard error.
+// turned into a stop, on a terminal the counters are shown on standard error, and each folder or
+// file that could not be read is said there as soon as it is met.
 class ScanWatch {
 public:
     ScanWatch(ScanControl& control, bool showProgress) : m_control(control), m_showProgress(showProgress)
@@ -63,6 +73,12 @@ private:
         while (!m_done) {
             if (Interrupted())
                 m_control.RequestStop();
+            if (const auto places = m_control.TakeUnreadablePlaces(); !places.empty()) {
+                if (m_showProgress)
+                    std::cerr << cli::kClearLine;
+                PrintWarnings(places);
+                Draw();
+            }
             if (steady_clock::now() - m_drawn >= milliseconds(100))
                 Draw();
             // A signal handler can only set a flag: it is looked at often, as a stop must
@@ -81,48 +97,104 @@ private:
     std::thread m_thread;
 };
 
+// Whether standard output took everything; if not, standard error says why.
+bool Written(const StandardOutputBuffer& out)
+{
+    if (out.Error() == 0)
+        return true;
+    std::cerr << "twinsift-cli: the output could not be written: " << std::generic_category().message(out.Error())
+              << '\n';
+    return false;
+}
+
+// The names given, or those read from standard input; nothing when a name is wrong, and why.
+struct Named {
+    std::vector<std::string> paths;
+    std::string error;
+};
+
+Named NamedPaths(const cli::CliOptions& options, FileSystem& fs)
+{
+    Named named{options.folders, {}};
+    if (options.fromStdin) {
+        const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+        named.paths = cli::SplitNames(input, options.print0);
+        if (named.paths.empty())
+            return Named{{}, "no folder given on standard input"};
+    }
+    // Each one is looked at before anything is scanned: a mistyped name ends the program with
+    // nothing printed. One that cannot be looked at for another reason is said while scanning.
+    for (const std::string& path : named.paths) {
+        const FileSystem::NamedPlace place = fs.ExamineNamed(path);
+        if (place.kind == FileSystem::NamedPlace::Kind::Other)
+            return Named{{}, "not a file or folder: " + EscapedPathText(path)};
+        if (place.kind == FileSystem::NamedPlace::Kind::Missing && (place.error == ENOENT || place.error == ENOTDIR))
+            return Named{{}, "no such file or folder: " + EscapedPathText(path)};
+    }
+    // No cell of the CSV may start as a formula does (=, +, -, @): every path starts with "/".
+    if (options.format == cli::OutputFormat::Csv) {
+        const std::string current = CurrentFolder();
+        for (std::string& path : named.paths) {
+            if (path.starts_with('/'))
+                continue;
+            if (current.empty())
+                return Named{{}, "cannot tell the current folder, which " + EscapedPathText(path) + " is relative to"};
+            path = cli::AbsolutePath(path, current);
+        }
+    }
+    return named;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     UseOneHeapForAllThreads();
+    // Before any thread writes: the streams are not synchronised with C's from then on.
+    std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     const cli::ParseResult parsed = cli::ParseArguments(args);
     if (!parsed.options) {
         std::cerr << "twinsift-cli: " << parsed.error << '\n';
-        return 2;
+        return cli::exitstatus::kWrongArguments;
     }
     const cli::CliOptions& options = *parsed.options;
-    if (options.help) {
-        std::cout << cli::UsageText();
-        return 0;
+    StandardOutputBuffer outBuffer;
+    std::ostream out(&outBuffer);
+    if (options.help || options.version) {
+        out << (options.help ? cli::UsageText() : cli::VersionText() + '\n');
+        return Written(outBuffer) ? cli::exitstatus::kDone : cli::exitstatus::kNotWritten;
     }
 
     LinuxFileSystem fs;
-    for (const auto& folder : options.folders) {
-        if (!fs.FolderExists(folder)) {
-            std::cerr << "twinsift-cli: no such folder: " << EscapedPathText(folder) << '\n';
-            return 2;
-        }
+    const Named named = NamedPaths(options, fs);
+    if (!named.error.empty()) {
+        std::cerr << "twinsift-cli: " << named.error << '\n';
+        return cli::exitstatus::kWrongArguments;
     }
 
     CatchInterrupts();
     ScanControl control;
+    control.KeepUnreadablePlaces();
     control.SetState(ScanState::Running);
     // The scanner's records are freed with the process, once the groups are printed: freed one
     // by one they would hold back the output of a large stopped scan by tens of milliseconds.
     Scanner& scanner = *new Scanner(fs, options.criteria, control);
     std::optional<ScanWatch> watch(std::in_place, control, StandardErrorIsTerminal());
-    for (const auto& folder : options.folders)
+    for (const auto& path : named.paths)
         if (!control.StopRequested())
-            scanner.ScanFolder(folder);
+            scanner.ScanNamed(path);
 
-    std::ios::sync_with_stdio(false);
+    // Output that cannot be written ends the scan as Ctrl-C would: no group would reach anyone.
+    const auto written = [&] {
+        if (outBuffer.Error() != 0)
+            control.RequestStop();
+    };
     // Each group is printed as it is made and then let go, so a reader has the first groups while
     // the last are made, and no memory is taken for all of them at once.
     if (options.format == cli::OutputFormat::Csv) {
         // The rows the window's list would show, which also puts the files in order.
-        CsvListWriter writer(std::cout, CsvMarks::Left);
+        CsvListWriter writer(out, CsvMarks::Left);
         ScanGroupList group(1);
         ResultRowList rows;
         RowCounts counts;
@@ -132,23 +204,31 @@ int main(int argc, char** argv)
             rows.clear();
             AppendResultRows(group, 0, options.order, rows, counts);
             writer.Add(rows);
+            written();
         });
         watch.reset();
         writer.Flush();
     } else {
-        cli::GroupWriter writer(options.format == cli::OutputFormat::Json, std::cout);
+        const cli::GroupForm form = options.format == cli::OutputFormat::Json ? cli::GroupForm::Json
+                                    : options.print0                            ? cli::GroupForm::ZeroEnded
+                                                                                : cli::GroupForm::Text;
+        cli::GroupWriter writer(form, out);
         scanner.Finish(GroupSelection::DuplicatesOnly, [&](TSearchStatBye group) {
             watch.reset();  // the status line goes before the first group
             SortGroupFiles(group, options.order.SortColumn, options.order.SortDescending);
             writer.Add(group);
+            written();
         });
         watch.reset();
         writer.End();
     }
-    std::cout.flush();
+    out.flush();
+    PrintWarnings(control.TakeUnreadablePlaces());
     // Last, where it is seen: what could not be read is in no group, whatever it holds.
     const std::string unreadable = UnreadableLine(control.UnreadableFolders(), control.UnreadableFiles());
     if (!unreadable.empty())
         std::cerr << "twinsift-cli: " << unreadable << '\n';
-    return std::cout ? 0 : 1;
+    if (!Written(outBuffer))
+        return cli::exitstatus::kNotWritten;
+    return unreadable.empty() ? cli::exitstatus::kDone : cli::exitstatus::kUnreadable;
 }

@@ -43,6 +43,19 @@ LocalClock ClockWithOffset(Instant instant, std::int64_t offset)
     return clock;
 }
 
+// The instant at which a clock read as it does: the inverse of ClockWithOffset.
+Instant InstantOfClock(const LocalClock& c)
+{
+    // A civil date to days since 1970-01-01, in the same eras as ClockWithOffset.
+    const std::int64_t y = c.year - (c.month <= 2 ? 1 : 0);
+    const std::int64_t era = FloorDiv(y, 400);
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (c.month > 2 ? c.month - 3 : c.month + 9) + 2) / 5 + c.day - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days = era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+    return Instant{days * kMsPerDay + c.msOfDay - c.offset * 1000};
+}
+
 char* PutDigits(char* at, unsigned value, int digits)
 {
     for (int k = digits - 1; k >= 0; --k) {
@@ -115,8 +128,12 @@ std::string FormatIsoLocal(Instant instant)
     return text;
 }
 
-void AppendIsoWithOffset(std::string& out, const LocalClock& clock)
+void AppendIsoWithOffset(std::string& out, const LocalClock& local)
 {
+    // An offset is written in hours and minutes, all that ISO 8601 and RFC 3339 let it have. A
+    // zone's local mean time before it took a standard one was seconds off a whole minute
+    // (Amsterdam's +00:19:32): such an instant is given in UTC, which says it exactly.
+    const LocalClock clock = local.offset % 60 == 0 ? local : ClockWithOffset(InstantOfClock(local), 0);
     AppendIsoLocal(out, clock);
     const std::int64_t minutes = (clock.offset < 0 ? -clock.offset : clock.offset) / 60;
     char zone[16];

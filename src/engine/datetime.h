@@ -51,6 +51,8 @@ std::string FormatIsoLocal(Instant instant);
 
 // The same followed by the local time zone's offset at that instant, "+01:00" or "-05:30" (ISO
 // 8601 with an offset), so the hour that repeats when the clock is turned back reads apart.
+// Where the offset is not a whole number of minutes (local mean time, before a zone took a
+// standard time), the instant is given in UTC, "+00:00": an offset has no room for seconds.
 std::string FormatIsoWithOffset(Instant instant);
 
 }  // namespace twinsift

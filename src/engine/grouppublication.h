@@ -27,8 +27,17 @@ public:
     // `file` is about to leave group `index`, which holds g.count files until it has. Under the
     // matcher's lock.
     void Dropped(std::int32_t index, const MatchGroup& g, const MatchFile& file);
-    // A file turned out unreadable, so it equals no other: the user is told how many did.
-    void Unreadable() { m_control.AddUnreadableFile(); }
+    // A file turned out unreadable, so it equals no other: the user is told how many did, and
+    // which where the front asks for it.
+    void Unreadable(const MatchFile& file)
+    {
+        if (!m_control.KeepsUnreadablePlaces()) {
+            m_control.AddUnreadableFile();
+            return;
+        }
+        m_control.AddUnreadable(UnreadablePlace{file.folder->Path() + file.name, false,
+                                                file.openError.load(std::memory_order_relaxed)});
+    }
 
     // The groups that changed since the last call, as found in `groups`: for each, the files
     // that joined since it was last handed over. Under the matcher's lock; the files' own fields

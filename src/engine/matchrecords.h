@@ -8,6 +8,7 @@
 #include "records.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -89,6 +90,9 @@ struct MatchFile {
     std::uint8_t requested = 0;
     std::uint8_t done = 0;
     std::uint8_t remembered = 0;  // what the digest cache gave: Bit(stage) for keys, KeyCache's bits
+    // Why the file last failed to open, the system's error number: written by whichever reader
+    // opens it, outside the lock (it fits in the record's padding: error numbers are small).
+    mutable std::atomic<std::int16_t> openError{0};
 
     FileTime Modified() const { return FileTime{modifiedSeconds, modifiedNanoseconds}; }
     FileTime Created() const { return FileTime{createdSeconds, createdNanoseconds}; }

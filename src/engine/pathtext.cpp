@@ -5,11 +5,26 @@
 namespace twinsift {
 namespace {
 
+// The bidirectional controls, which turn the text after them around ("bidi" U+202E "txt.exe"
+// reads "bidiexe.txt"): the marks U+061C, U+200E, U+200F, the embeddings and overrides U+202A to
+// U+202E and the isolates U+2066 to U+2069. And the characters of no width and no other use in a
+// name: U+200B (zero width space), U+2060 to U+2064 (word joiner, invisible operators), U+FEFF
+// (byte order mark). The zero width non-joiner and joiner (U+200C, U+200D) stay as they are:
+// Persian, Arabic and the Indic scripts spell words with them and emoji are built with them, so
+// escaping them would garble names that are right.
+bool IsInvisibleFormatting(std::uint32_t cp)
+{
+    return cp == 0x061C || cp == 0x200B || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;
+}
+
 // Characters that are valid UTF-8 yet cannot be shown as they are: the backslash (it opens every
-// escape), the controls, and the separators that break a line in a list row.
+// escape), the controls, the separators that break a line in a list row, and the formatting
+// characters that show nothing of their own yet make a name read as another.
 bool ShownEscaped(std::uint32_t cp)
 {
-    return cp < 0x20 || cp == '\\' || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
+    return cp < 0x20 || cp == '\\' || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 ||
+           IsInvisibleFormatting(cp);
 }
 
 std::uint32_t CodePoint(std::string_view s, std::size_t at, std::size_t length)

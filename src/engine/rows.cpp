@@ -21,6 +21,17 @@ std::string_view TrimmedPath(const std::string& path)
     return v;
 }
 
+// Folder and name as one byte string, compared as unsigned bytes; the buffers are kept, so a
+// large group is ordered without an allocation per comparison.
+int CompareWholePaths(const TScanResultBye& a, const TScanResultBye& b)
+{
+    thread_local std::string left, right;
+    left.assign(a.FilePath).append(a.FileName);
+    right.assign(b.FilePath).append(b.FileName);
+    const int c = left.compare(right);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 // Three-way comparison of two files by a key; string_view compares bytes as unsigned values.
 int CompareBy(SortKey key, const TScanResultBye& a, const TScanResultBye& b)
 {
@@ -36,6 +47,8 @@ int CompareBy(SortKey key, const TScanResultBye& a, const TScanResultBye& b)
         return sign(a.Modified, b.Modified);
     case SortKey::Created:
         return sign(a.Created, b.Created);
+    case SortKey::WholePath:
+        return CompareWholePaths(a, b);
     }
     return 0;
 }
@@ -222,7 +235,7 @@ void SortGroupFiles(ScanGroupList& groups, std::uint8_t sortColumn, bool sortDes
 
 void SortGroupFiles(TSearchStatBye& group, std::uint8_t sortColumn, bool sortDescending)
 {
-    if (sortColumn >= 1 && sortColumn <= 4)
+    if (sortColumn >= 1 && sortColumn <= kLastSortKey)
         SortItems(group.Items, static_cast<SortKey>(sortColumn), sortDescending);
 }
 
@@ -230,13 +243,13 @@ void GroupFileOrder(const TSearchStatBye& group, const SortOrder& order, std::ve
 {
     const std::vector<TScanResultBye>& items = group.Items;
     const std::size_t n = items.size();
-    if (n > kPassedInPlace && order.SortColumn >= 1 && order.SortColumn <= 4) {
+    if (n > kPassedInPlace && order.SortColumn >= 1 && order.SortColumn <= kLastSortKey) {
         files = RankedOrder(items, static_cast<SortKey>(order.SortColumn), order.SortDescending);
         return;
     }
     files.resize(n);
     std::iota(files.begin(), files.end(), 0u);
-    if (order.SortColumn < 1 || order.SortColumn > 4)
+    if (order.SortColumn < 1 || order.SortColumn > kLastSortKey)
         return;
     SelectionPass(
         n, static_cast<SortKey>(order.SortColumn), order.SortDescending,
@@ -247,7 +260,8 @@ void GroupFileOrder(const TSearchStatBye& group, const SortOrder& order, std::ve
 std::string SummaryLine(std::int32_t groups, std::int32_t files)
 {
     char text[128];
-    std::snprintf(text, sizeof text, "%d duplicate groups found where %d files are contained within.", groups, files);
+    std::snprintf(text, sizeof text, "%d duplicate %s found where %d %s contained within.", groups,
+                  groups == 1 ? "group" : "groups", files, files == 1 ? "file is" : "files are");
     return text;
 }
 

@@ -8,8 +8,11 @@
 
 namespace twinsift {
 
-// The keys by which the files inside every group can be ordered.
-enum class SortKey : std::uint8_t { Path = 1, Size = 2, Modified = 3, Created = 4 };
+// The keys by which the files inside every group can be ordered. Path is the window's "Name and
+// Path" column, which orders by the folder alone (its ends trimmed); WholePath, which no column
+// offers, orders by folder and name together, byte by byte.
+enum class SortKey : std::uint8_t { Path = 1, Size = 2, Modified = 3, Created = 4, WholePath = 5 };
+inline constexpr std::uint8_t kLastSortKey = static_cast<std::uint8_t>(SortKey::WholePath);
 
 // The ordering the duplicate list shows: a key and a direction. A reset gives newest first.
 struct SortOrder {
@@ -65,7 +68,8 @@ struct RowCounts {
 void AppendResultRows(ScanGroupList& groups, std::size_t from, const SortOrder& order, ResultRowList& rows,
                       RowCounts& counts);
 
-// "%d duplicate groups found where %d files are contained within."
+// "%d duplicate groups found where %d files are contained within.", "1 duplicate group" when
+// there is one.
 std::string SummaryLine(std::int32_t groups, std::int32_t files);
 
 // What a scan could not read, as the window and twinsift-cli both say it: "3 folders and 12

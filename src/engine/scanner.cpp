@@ -80,9 +80,10 @@ public:
         const auto status = m_fs.StatFile(p);
         if (status && m_seen.contains(status->id))
             return;  // walked before, inside another ticked folder
-        auto dir = OpenListing(nullptr, {}, p);
+        int error = 0;
+        auto dir = OpenListing(nullptr, {}, p, error);
         if (!dir) {
-            m_control.AddUnreadableFolder();
+            AddUnreadableFolder(p, error);
             return;
         }
         if (status) {
@@ -93,6 +94,24 @@ public:
         m_shown = 0;
         Enter(std::move(dir), nullptr, p, status ? status->id : FileId{}, std::nullopt);
         Walk();
+    }
+
+    void ScanNamed(const std::string& path)
+    {
+        if (m_control.StopRequested())
+            return;
+        FileSystem::NamedPlace place = m_fs.ExamineNamed(path);
+        switch (place.kind) {
+        case FileSystem::NamedPlace::Kind::Folder:
+        case FileSystem::NamedPlace::Kind::Missing:  // counted as a folder that cannot be read
+            ScanFolder(path);
+            break;
+        case FileSystem::NamedPlace::Kind::File:
+            TakeFile(std::move(place));
+            break;
+        case FileSystem::NamedPlace::Kind::Other:  // never listed by a walk either
+            break;
+        }
     }
 
     const std::vector<ScanRoot>& Roots() const { return m_roots; }
@@ -127,6 +146,26 @@ private:
         std::vector<CachedFile> remembered;  // its files as the digest cache knows them
     };
 
+    // A file named on its own is offered as the walk would offer it from its folder, unless it
+    // was met already: in a folder walked before, named before, or by another of its names. A
+    // folder walked after it passes it over (Visit).
+    void TakeFile(FileSystem::NamedPlace place)
+    {
+        DirEntry& e = place.entry;
+        std::string folderPath = place.filePath.substr(0, place.filePath.size() - e.name.size());
+        const auto folder = m_fs.StatFile(folderPath.empty() ? "./" : folderPath);
+        if ((folder && m_seen.contains(folder->id)) || !m_namedFiles.insert(e.id).second)
+            return;
+        if (e.links != 1 && !m_seen.insert(e.id).second)
+            return;
+        m_control.SetMessage(place.filePath);
+        m_shown = 0;
+        const std::uint64_t device = e.id.device;
+        const WalkedFolder& walked = m_folders.emplace_back(WalkedFolder{nullptr, std::move(folderPath), nullptr, device});
+        Offer(std::move(e), walked);
+        m_matcher.Offer(m_batch);
+    }
+
     void Walk()
     {
         while (!m_levels.empty()) {
@@ -151,6 +190,8 @@ private:
         const bool isFolder = (entry.attributes & Attr::Directory) != 0;
         if (isFolder ? m_seen.contains(entry.id) : entry.links != 1 && !m_seen.insert(entry.id).second)
             return;
+        if (!isFolder && !m_namedFiles.empty() && m_namedFiles.contains(entry.id))
+            return;
         const std::string& n = entry.name;
         if (IsPlainEntryWord(entry.attributes)) {
             const std::size_t folderLength = m_path.size();
@@ -162,14 +203,15 @@ private:
             if (n != "." && n != ".." && IsWalkableFolderWord(entry.attributes) &&
                 !EqualsAsciiLower(m_path, m_systemFolder)) {
                 m_path.push_back('/');
-                if (auto sub = OpenListing(m_levels.back().dir.get(), n, m_path)) {
+                int error = 0;
+                if (auto sub = OpenListing(m_levels.back().dir.get(), n, m_path, error)) {
                     m_seen.insert(entry.id);
                     std::string name = n + '/';
                     const FileId id = entry.id;
                     Enter(std::move(sub), m_levels.back().folder, std::move(name), id, std::move(entry));
                     return;  // its entry is offered when the walk comes back from it
                 }
-                m_control.AddUnreadableFolder();
+                AddUnreadableFolder(m_path, error);
             }
             CutPath(folderLength);
         }
@@ -181,13 +223,15 @@ private:
     // (whose descriptor opens the folders in it), and tries again; a low limit then costs a
     // reopened listing now and then instead of the folder. Nothing when it cannot be opened even
     // with every other listing parked.
-    std::unique_ptr<Directory> OpenListing(const Directory* parent, std::string_view name, const std::string& path)
+    std::unique_ptr<Directory> OpenListing(const Directory* parent, std::string_view name, const std::string& path,
+                                           int& error)
     {
         // The readers hold descriptors for moments at a time: once the walk has parked all it
         // can, it waits for theirs, for a while.
         auto waited = std::chrono::milliseconds(0);
         for (;;) {
             FileSystem::OpenedFolder opened = m_fs.OpenDirectory(parent, name, path);
+            error = opened.error;
             if (opened.listing || !opened.outOfDescriptors)
                 return std::move(opened.listing);
             const std::size_t open = std::min(m_openLevels, m_levels.size());
@@ -231,6 +275,14 @@ private:
             Offer(std::move(*done.ownEntry), *parent.folder);
     }
 
+    void AddUnreadableFolder(const std::string& path, int error)
+    {
+        if (m_control.KeepsUnreadablePlaces())
+            m_control.AddUnreadable(UnreadablePlace{path, true, error});
+        else
+            m_control.AddUnreadableFolder();
+    }
+
     void CutPath(std::size_t length)
     {
         m_path.resize(length);
@@ -266,6 +318,7 @@ private:
     ScanControl& m_control;
     const std::string m_systemFolder;
     std::unordered_set<FileId, FileIdHash> m_seen;  // folders walked and files of several names met
+    std::unordered_set<FileId, FileIdHash> m_namedFiles;  // files named on their own
     std::vector<ScanRoot> m_roots;                   // the folders given, as walked
     std::deque<WalkedFolder> m_folders;  // every folder walked; offered files point into it
     std::vector<Level> m_levels;         // the open folders, the deepest last
@@ -287,6 +340,11 @@ Scanner::~Scanner() = default;
 void Scanner::ScanFolder(const std::string& path)
 {
     m_impl->ScanFolder(path);
+}
+
+void Scanner::ScanNamed(const std::string& path)
+{
+    m_impl->ScanNamed(path);
 }
 
 const std::vector<ScanRoot>& Scanner::Roots() const

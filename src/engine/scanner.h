@@ -27,8 +27,15 @@ public:
 
     // Walks one folder and everything below it that the walk's rules let it enter.
     void ScanFolder(const std::string& path);
+    // A path the user named, links followed: a folder is walked as ScanFolder walks it, a regular
+    // file takes part as if the walk had found it in its folder, under the same rules (a name
+    // with a dot to start a group, the category, the size, hard links met once). A file reached
+    // through a link takes part by the path of the file it leads to: no file is read through a
+    // link. Anything else (a device, a FIFO) takes no part, as a walk never lists it.
+    void ScanNamed(const std::string& path);
 
     // The folders walked so far, as given and as found: what a deletion reaches the files through.
+    // A file named alone adds none.
     const std::vector<ScanRoot>& Roots() const;
 
     // Completes the matching and hands over every group, those of one file included, or with

@@ -6,8 +6,20 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace twinsift {
+
+// A folder or a file that a scan could not read, for a front that names each one.
+struct UnreadablePlace {
+    std::string path;
+    bool folder = false;
+    // The system's error number; 0 for a file that opened but could not be read through, or
+    // changed while it was read.
+    int error = 0;
+    bool operator==(const UnreadablePlace&) const = default;
+};
 
 enum class ScanState : std::uint8_t { Idle = 0, Running = 1, Stopped = 2, Finished = 3 };
 
@@ -40,12 +52,32 @@ public:
     void AddUnreadableFolder() { m_unreadableFolders.fetch_add(1, std::memory_order_relaxed); }
     void AddUnreadableFile() { m_unreadableFiles.fetch_add(1, std::memory_order_relaxed); }
 
+    // Asked before the scan: each folder or file counted unreadable is also kept by its path and
+    // the reason, to be taken while the scan runs and once it is over. The window only counts.
+    void KeepUnreadablePlaces() { m_keepPlaces.store(true, std::memory_order_relaxed); }
+    bool KeepsUnreadablePlaces() const { return m_keepPlaces.load(std::memory_order_relaxed); }
+    void AddUnreadable(UnreadablePlace place)
+    {
+        (place.folder ? m_unreadableFolders : m_unreadableFiles).fetch_add(1, std::memory_order_relaxed);
+        if (!KeepsUnreadablePlaces())
+            return;
+        std::lock_guard lock(m_placesMutex);
+        m_places.push_back(std::move(place));
+    }
+    // The places kept since the last call, in the order they were met.
+    std::vector<UnreadablePlace> TakeUnreadablePlaces()
+    {
+        std::lock_guard lock(m_placesMutex);
+        return std::exchange(m_places, {});
+    }
+
     void ResetCounters()
     {
         m_groups.store(0, std::memory_order_relaxed);
         m_files.store(0, std::memory_order_relaxed);
         m_unreadableFolders.store(0, std::memory_order_relaxed);
         m_unreadableFiles.store(0, std::memory_order_relaxed);
+        TakeUnreadablePlaces();
         SetMessage({});
     }
 
@@ -71,6 +103,9 @@ private:
     std::atomic<std::int64_t> m_files{0};
     std::atomic<std::int64_t> m_unreadableFolders{0};
     std::atomic<std::int64_t> m_unreadableFiles{0};
+    std::atomic<bool> m_keepPlaces{false};
+    std::mutex m_placesMutex;
+    std::vector<UnreadablePlace> m_places;  // under m_placesMutex
     mutable std::mutex m_messageMutex;
     std::string m_message;
 };

@@ -371,7 +371,7 @@ void SizeDecisions::MarkUnreadable(SizeClass& cls, MatchFile& f)
 {
     if (f.unreadable)
         return;
-    m_publication.Unreadable();
+    m_publication.Unreadable(f);
     if (f.group >= 0 && GroupAt(f.group).count > 1) {
         Leave(cls, f);
         return;

@@ -170,6 +170,7 @@ std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file, b
                                 file.name);
     if (ranShort)
         *ranShort = !reader && fs.LastOpenRanShort();
+    file.openError.store(static_cast<std::int16_t>(reader ? 0 : fs.LastOpenError()), std::memory_order_relaxed);
     if (reader && reader->SizeWhenOpened() != file.size)
         return nullptr;
     return reader;

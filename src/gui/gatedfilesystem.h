@@ -39,8 +39,10 @@ public:
         return m_inner.OpenFileIn(folder, folderPath, name);
     }
     bool LastOpenRanShort() const override { return m_inner.LastOpenRanShort(); }
+    int LastOpenError() const override { return m_inner.LastOpenError(); }
     std::size_t ReadersAtOnce() const override { return m_inner.ReadersAtOnce(); }
     bool FolderExists(const std::string& path) override { return m_inner.FolderExists(path); }
+    NamedPlace ExamineNamed(const std::string& path) override { return m_inner.ExamineNamed(path); }
     std::optional<Status> StatFile(const std::string& path) override { return m_inner.StatFile(path); }
     std::optional<Details> DescribeFile(const std::string& path) override { return m_inner.DescribeFile(path); }
     std::optional<VolumeId> VolumeOf(const std::string& path) override { return m_inner.VolumeOf(path); }

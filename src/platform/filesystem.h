@@ -85,6 +85,7 @@ public:
         // It could not be opened only for want of descriptors: the process, or the system,
         // holds as many as it may. Opened again once some are let go, it may well open.
         bool outOfDescriptors = false;
+        int error = 0;  // why it could not be opened: the system's error number, 0 when unknown
     };
 
     // Opens a folder for listing. `parent` is the open folder that holds it and `name` its
@@ -110,6 +111,9 @@ public:
     // Whether the last OpenFile or OpenFileIn on the calling thread failed only for want of
     // descriptors: the file may well open once other files are closed.
     virtual bool LastOpenRanShort() const { return false; }
+    // Why the last OpenFile or OpenFileIn on the calling thread failed: the system's error number,
+    // 0 when it opened or the reason is not known (it is no regular file now, say).
+    virtual int LastOpenError() const { return 0; }
 
     // How many files the readers of a scan may hold open at once, beside the walk's folders: a
     // share of the descriptors the process may have.
@@ -117,6 +121,20 @@ public:
 
     // Whether the path names an existing folder (links followed).
     virtual bool FolderExists(const std::string& path) = 0;
+
+    // What a path the user named leads to, links followed: the user chose them, as for a folder
+    // given to a scan. A regular file comes with what a listing of its folder would say of it,
+    // and the path its content is read by: the one named, or where its last link leads, as files
+    // are never read through a link.
+    struct NamedPlace {
+        enum class Kind { Missing, Folder, File, Other };
+        Kind kind = Kind::Missing;
+        int error = 0;         // Missing: why it could not be looked at (the system's error number)
+        std::string filePath;  // File
+        DirEntry entry;        // File: named as the last part of filePath
+    };
+    // This one asks FolderExists and StatFile, for file systems that keep no links.
+    virtual NamedPlace ExamineNamed(const std::string& path);
 
     // The current identity, size, last-write and change times of a file (links not followed).
     struct Status {

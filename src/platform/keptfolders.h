@@ -42,6 +42,7 @@ public:
     struct Opened {
         Fd fd;
         bool outOfDescriptors = false;  // it failed only for want of descriptors
+        int error = 0;                  // why it failed: the system's error number
     };
     // Runs `open` (an open wrapped in an Fd, errno telling why it failed) until it gives a
     // descriptor or fails for another reason than a lack of descriptors, letting the oldest kept
@@ -51,10 +52,11 @@ public:
     {
         for (;;) {
             Fd fd = open();
-            if (fd || !OutOfDescriptors(errno))
-                return {std::move(fd), false};
+            const int error = fd ? 0 : errno;
+            if (fd || !OutOfDescriptors(error))
+                return {std::move(fd), false, error};
             if (!LetOldestGo())
-                return {Fd(), true};
+                return {Fd(), true, error};
         }
     }
 

@@ -44,6 +44,34 @@ bool IsMountRoot(const struct statx& sx, std::uint64_t parentDevice)
     return DeviceOf(sx) != parentDevice;
 }
 
+// What the listing says of every entry; the attributes and size depend on its type.
+DirEntry EntryOf(const struct statx& sx, const char* name)
+{
+    DirEntry e;
+    e.name = name;
+    e.links = sx.stx_nlink;
+    e.id = FileId{DeviceOf(sx), sx.stx_ino};
+    e.modified = ToFileTime(sx.stx_mtime);
+    e.created = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime) : e.modified;
+    e.changed = ToFileTime(sx.stx_ctime);
+    return e;
+}
+
+std::uint32_t HiddenWord(const char* name)
+{
+    return name[0] == '.' ? Attr::Hidden : 0;
+}
+
+// A regular file's word and size.
+void DescribeRegularFile(const struct statx& sx, DirEntry& e)
+{
+    e.attributes = Attr::Archive | HiddenWord(e.name.c_str()) | ((sx.stx_mode & S_IWUSR) ? 0 : Attr::ReadOnly);
+    e.size = sx.stx_size;
+}
+
+constexpr unsigned kEntryMask =
+    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+
 // Opens `path` however long it is: paths past PATH_MAX are opened one component at a time.
 Fd OpenLongPath(const std::string& path, int flags)
 {
@@ -169,20 +197,11 @@ private:
     std::optional<DirEntry> Describe(const char* name) const
     {
         struct statx sx {};
-        if (::statx(fd(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME |
-                        STATX_BTIME,
-                    &sx) != 0)
+        if (::statx(fd(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kEntryMask, &sx) != 0)
             return std::nullopt;  // gone since the listing was read
 
-        DirEntry e;
-        e.name = name;
-        e.links = sx.stx_nlink;
-        e.id = FileId{DeviceOf(sx), sx.stx_ino};
-        e.modified = ToFileTime(sx.stx_mtime);
-        e.created = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime) : e.modified;
-        e.changed = ToFileTime(sx.stx_ctime);
-        const std::uint32_t hidden = name[0] == '.' ? Attr::Hidden : 0;
+        DirEntry e = EntryOf(sx, name);
+        const std::uint32_t hidden = HiddenWord(name);
 
         switch (sx.stx_mode & S_IFMT) {
         case S_IFDIR:
@@ -198,8 +217,7 @@ private:
             break;
         }
         case S_IFREG:
-            e.attributes = Attr::Archive | hidden | ((sx.stx_mode & S_IWUSR) ? 0 : Attr::ReadOnly);
-            e.size = sx.stx_size;
+            DescribeRegularFile(sx, e);
             break;
         default:
             return std::nullopt;  // FIFOs, sockets and devices are never listed, so never opened
@@ -344,10 +362,10 @@ FileSystem::OpenedFolder LinuxFileSystem::OpenDirectory(const Directory* parent,
     }
     Fd& fd = opened.fd;
     if (!fd)
-        return {nullptr, opened.outOfDescriptors};
+        return {nullptr, opened.outOfDescriptors, opened.error};
     struct statx sx {};
     if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, kTrashPlaceMask, &sx) != 0)
-        return {};
+        return {nullptr, false, errno};
     struct statx above {};
     if (inParent)
         above = linuxParent->self();
@@ -359,8 +377,10 @@ FileSystem::OpenedFolder LinuxFileSystem::OpenDirectory(const Directory* parent,
 
 namespace {
 
-// What LastOpenRanShort tells, by thread: each reader thread asks about its own last open.
+// What LastOpenRanShort and LastOpenError tell, by thread: each reader thread asks about its own
+// last open.
 thread_local bool t_lastOpenRanShort = false;
+thread_local int t_lastOpenError = 0;
 
 }  // namespace
 
@@ -369,10 +389,16 @@ bool LinuxFileSystem::LastOpenRanShort() const
     return t_lastOpenRanShort;
 }
 
+int LinuxFileSystem::LastOpenError() const
+{
+    return t_lastOpenError;
+}
+
 std::unique_ptr<FileReader> LinuxFileSystem::OpenFile(const std::string& path)
 {
     KeptFolders::Opened opened = m_kept->MakingRoom([&] { return OpenLongPath(path, kReadFlags); });
     t_lastOpenRanShort = opened.outOfDescriptors;
+    t_lastOpenError = opened.error;
     return RegularFileReader(std::move(opened.fd));
 }
 
@@ -385,8 +411,10 @@ std::unique_ptr<FileReader> LinuxFileSystem::OpenFileIn(const FolderHandle* fold
     // Until the file opens, fails for a reason of its own, or the folder itself is let go.
     while (const std::shared_ptr<const Fd> kept = handle->Descriptor()) {
         Fd fd(::openat(kept->get(), name, kReadFlags | O_CLOEXEC));
-        if (fd || !OutOfDescriptors(errno)) {
+        const int error = fd ? 0 : errno;
+        if (fd || !OutOfDescriptors(error)) {
             t_lastOpenRanShort = false;
+            t_lastOpenError = error;
             return RegularFileReader(std::move(fd));
         }
         m_kept->LetOldestGo();  // while this folder holds its descriptor, some folder is kept
@@ -397,6 +425,51 @@ std::unique_ptr<FileReader> LinuxFileSystem::OpenFileIn(const FolderHandle* fold
 bool LinuxFileSystem::FolderExists(const std::string& path)
 {
     return static_cast<bool>(m_kept->MakingRoom([&] { return OpenLongPath(path, O_PATH | O_DIRECTORY); }).fd);
+}
+
+FileSystem::NamedPlace LinuxFileSystem::ExamineNamed(const std::string& path)
+{
+    NamedPlace place;
+    // Opened rather than looked up, so a path of any length can be examined.
+    const KeptFolders::Opened opened = m_kept->MakingRoom([&] { return OpenLongPath(path, O_PATH); });
+    struct statx sx {};
+    if (!opened.fd || ::statx(opened.fd.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, kEntryMask, &sx) != 0) {
+        place.error = opened.fd ? errno : opened.error;
+        return place;
+    }
+    if (S_ISDIR(sx.stx_mode)) {
+        place.kind = NamedPlace::Kind::Folder;
+        return place;
+    }
+    if (!S_ISREG(sx.stx_mode)) {
+        place.kind = NamedPlace::Kind::Other;
+        return place;
+    }
+    place.kind = NamedPlace::Kind::File;
+    place.filePath = path;
+    const Fd named = m_kept->MakingRoom([&] { return OpenLongPath(path, O_PATH | O_NOFOLLOW); }).fd;
+    struct statx link {};
+    if (named && ::statx(named.get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_TYPE, &link) == 0 &&
+        S_ISLNK(link.stx_mode)) {
+        // Where the link leads, as the system names the file it opened.
+        const std::string self = "/proc/self/fd/" + std::to_string(opened.fd.get());
+        std::string target(PATH_MAX, '\0');
+        for (;;) {
+            const ssize_t n = ::readlink(self.c_str(), target.data(), target.size());
+            if (n < 0)
+                break;  // then the link's own path, which a read refuses: the file is unreadable
+            if (static_cast<std::size_t>(n) < target.size()) {
+                target.resize(static_cast<std::size_t>(n));
+                place.filePath = std::move(target);
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+    }
+    const std::size_t slash = place.filePath.rfind('/');
+    place.entry = EntryOf(sx, place.filePath.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+    DescribeRegularFile(sx, place.entry);
+    return place;
 }
 
 std::optional<FileSystem::Status> LinuxFileSystem::StatFile(const std::string& path)

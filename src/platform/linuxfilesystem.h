@@ -35,11 +35,13 @@ public:
     std::unique_ptr<FileReader> OpenFileIn(const FolderHandle* folder, const std::string& folderPath,
                                            const char* name) override;
     bool FolderExists(const std::string& path) override;
+    NamedPlace ExamineNamed(const std::string& path) override;
     std::optional<Status> StatFile(const std::string& path) override;
     std::optional<Details> DescribeFile(const std::string& path) override;  // linuxfiledetails.cpp
     std::optional<VolumeId> VolumeOf(const std::string& folderPath) override;
     std::string SystemFolder() override;
     bool LastOpenRanShort() const override;
+    int LastOpenError() const override;
     std::size_t ReadersAtOnce() const override { return m_readersAtOnce; }
 
 private:

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 
 namespace twinsift {
 namespace {
@@ -36,6 +39,41 @@ bool Interrupted()
 bool StandardErrorIsTerminal()
 {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+std::string CurrentFolder()
+{
+    std::string path(PATH_MAX, '\0');
+    while (!::getcwd(path.data(), path.size())) {
+        if (errno != ERANGE)
+            return {};
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::strlen(path.c_str()));
+    // Linux names a current folder that was removed, or lies outside the process's root, in a
+    // way that is no path.
+    return path.starts_with('/') ? path : std::string();
+}
+
+std::streamsize StandardOutputBuffer::xsputn(const char* text, std::streamsize count)
+{
+    std::streamsize written = 0;
+    while (m_error == 0 && written < count) {
+        const ssize_t n = ::write(STDOUT_FILENO, text + written, static_cast<std::size_t>(count - written));
+        if (n > 0)
+            written += n;
+        else if (n == 0 || errno != EINTR)
+            m_error = n == 0 ? EIO : errno;
+    }
+    return written;
+}
+
+StandardOutputBuffer::int_type StandardOutputBuffer::overflow(int_type c)
+{
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
 }
 
 }  // namespace twinsift

@@ -2,6 +2,7 @@
 
 #include "csvreader.h"
 #include "datetime.h"
+#include "filesystem.h"
 #include "scopedtimezone.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,28 @@ TEST(CsvList, TimesCarryTheOffsetOfTheirInstant)
     }
     testing::ScopedTimeZone west("<-0330>3:30");
     EXPECT_EQ(FormatIsoWithOffset(Instant{1'678'872'600'000}), "2023-03-15T06:00:00.000-03:30");
+}
+
+// Local mean time is seconds off a whole minute of UTC, which an offset cannot say: those
+// instants are given in UTC, and the time read back is the instant itself, to the millisecond.
+TEST(CsvList, TimesOfLocalMeanTimeAreGivenInUtc)
+{
+    testing::ScopedTimeZone amsterdam("Europe/Amsterdam");
+    const struct {
+        std::int64_t ms;
+        const char* text;
+    } cases[] = {
+        {-2'524'521'600'000, "1890-01-01T00:00:00.000+00:00"},
+        {-2'524'521'599'001, "1890-01-01T00:00:00.999+00:00"},
+        {-2'208'988'800'001, "1899-12-31T23:59:59.999+00:00"},  // over a day and a year
+        {-62'198'755'200'000, "-001-01-01T00:00:00.000+00:00"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(LocalUtcOffset(c.ms / 1000) % 60, 0) << "the zone's data has no local mean time here";
+        EXPECT_EQ(FormatIsoWithOffset(Instant{c.ms}), c.text);
+    }
+    // Once the zone kept whole minutes, the local clock again.
+    EXPECT_EQ(FormatIsoWithOffset(Instant{1'689'501'600'000}), "2023-07-16T12:00:00.000+02:00");
 }
 
 }  // namespace

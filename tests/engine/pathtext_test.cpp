@@ -29,6 +29,15 @@ TEST(PathText, ShowsValidUtf8AsItIsAndEveryOtherByteEscaped)
         {"beyond U+10FFFF and bytes that lead nothing", "\xF4\x90\x80\x80\xF8\xFF", "\\xF4\\x90\\x80\\x80\\xF8\\xFF"},
         {"the last code points of each length", "\x7E\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF", "\x7E\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF"},
         {"a zero byte", std::string("a\0b", 3), "a\\x00b"},
+        {"a right-to-left override", "bidi\xE2\x80\xAEtxt.exe", "bidi\\xE2\\x80\\xAEtxt.exe"},
+        {"the other bidirectional controls", "\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9",
+         "\\xD8\\x9C\\xE2\\x80\\x8E\\xE2\\x80\\x8F\\xE2\\x80\\xAA\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},
+        {"zero width space, word joiner, byte order mark", "a\xE2\x80\x8B" "b\xE2\x81\xA0" "c\xEF\xBB\xBF",
+         "a\\xE2\\x80\\x8Bb\\xE2\\x81\\xA0c\\xEF\\xBB\\xBF"},
+        {"joiners that spell words and emoji stay", "\xD9\x85\xE2\x80\x8C\xD9\x8A/\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB",
+         "\xD9\x85\xE2\x80\x8C\xD9\x8A/\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"},
+        {"their neighbours stay", "\xE2\x80\xA9x\xE2\x80\xAF\xE2\x81\xA5\xEF\xBB\xBE",
+         "\\xE2\\x80\\xA9x\xE2\x80\xAF\xE2\x81\xA5\xEF\xBB\xBE"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EscapedPathText(c.bytes), c.shown) << c.what;
@@ -38,7 +47,8 @@ TEST(PathText, ShowsValidUtf8AsItIsAndEveryOtherByteEscaped)
 TEST(PathText, DifferentNamesNeverLookAlike)
 {
     const std::string names[] = {"caf\xE9.txt", "caf\xE8.txt", "caf\\xE9.txt", "caf\xC3\xA9.txt", "caf\\x5CxE9.txt",
-                                 "caf\\\\xE9.txt", "caf\xC3.txt"};
+                                 "caf\\\\xE9.txt", "caf\xC3.txt", "bidi\xE2\x80\xAEtxt.exe", "bidiexe.txt",
+                                 "bidi\\xE2\\x80\\xAEtxt.exe"};
     std::set<std::string> shown;
     for (const std::string& name : names)
         EXPECT_TRUE(shown.insert(EscapedPathText(name)).second) << EscapedPathText(name);

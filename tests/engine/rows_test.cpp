@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +81,31 @@ TEST(SortGroupFilesTest, PathKeyTrimsControlCharactersAndComparesUnsignedBytes)
     EXPECT_EQ(Names(groups[0]), (std::vector<std::string>{"prefix", "trimmed", "upper", "lower", "utf8"}));
     // The group's own header keeps naming the file that started it.
     EXPECT_EQ(groups[0].FileName, "lower");
+}
+
+// The whole path, folder and name as one string of bytes, untrimmed, in groups small enough for
+// the pass and large enough for the ranked order.
+TEST(SortGroupFilesTest, WholePathKeyComparesFolderAndNameTogether)
+{
+    for (const std::size_t copies : {1u, 20u}) {
+        std::vector<TScanResultBye> items;
+        for (std::size_t k = 0; k < copies; ++k) {
+            const std::string n = std::to_string(k);
+            items.push_back(File("/a/", "z.txt" + n, 0));
+            items.push_back(File("/a/b/", "a.txt" + n, 0));
+            items.push_back(File("/a/", "b.txt" + n, 0));  // "/a/b." before "/a/b/"
+            items.push_back(File(" /a/", "c.txt" + n, 0));  // a blank is a byte like another
+        }
+        ScanGroupList groups{Group(items)};
+        SortGroupFiles(groups, static_cast<std::uint8_t>(SortKey::WholePath), false);
+        std::vector<std::string> paths;
+        for (const auto& item : groups[0].Items)
+            paths.push_back(item.FilePath + item.FileName);
+        std::vector<std::string> expected = paths;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(paths, expected) << copies;
+        EXPECT_EQ(paths[0], " /a/c.txt0");
+    }
 }
 
 // The procedure as written, swapping whole records: what every group must end as.
@@ -338,6 +364,13 @@ TEST(BuildResultRowsTest, NoDuplicatesGiveNoRows)
     const ResultRowsBuild build = BuildResultRows(groups, SortOrder{}, std::move(old));
     EXPECT_TRUE(build.rows.empty());
     EXPECT_EQ(build.summary, "0 duplicate groups found where 0 files are contained within.");
+}
+
+TEST(SummaryLineTest, SaysOneGroupInTheSingular)
+{
+    EXPECT_EQ(SummaryLine(0, 0), "0 duplicate groups found where 0 files are contained within.");
+    EXPECT_EQ(SummaryLine(1, 2), "1 duplicate group found where 2 files are contained within.");
+    EXPECT_EQ(SummaryLine(3, 7), "3 duplicate groups found where 7 files are contained within.");
 }
 
 // The window and twinsift-cli both say it so; nothing at all when everything was read.

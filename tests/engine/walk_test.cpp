@@ -148,10 +148,22 @@ TEST(Walk, CountsWhatCouldNotBeRead)
     fs.File("/r/link/d.txt", "same");
     fs.At("/r/link").attributes = Attr::Directory | Attr::ReparsePoint;
     fs.File("/r/system/e.txt", "same");
-    const auto out = RunScan(fs, {}, {"/r", "/missing"});
+    ScanControl control;
+    control.SetState(ScanState::Running);
+    control.KeepUnreadablePlaces();
+    const auto out = RunScan(fs, {}, {"/r", "/missing"}, &control);
     EXPECT_EQ(PathsOf(out.groups), (PathGroups{{"/r/a.txt", "/r/b.txt"}}));
     EXPECT_EQ(out.unreadableFolders, 2);
     EXPECT_EQ(out.unreadableFiles, 2);
+
+    // A front that names each one is told its path and the reason, once.
+    std::vector<UnreadablePlace> places = control.TakeUnreadablePlaces();
+    std::sort(places.begin(), places.end(), [](const auto& x, const auto& y) { return x.path < y.path; });
+    EXPECT_EQ(places, (std::vector<UnreadablePlace>{{"/missing/", true, ENOENT},
+                                                     {"/r/broken.dat", false, 0},
+                                                     {"/r/gone/", true, EACCES},
+                                                     {"/r/locked.txt", false, EACCES}}));
+    EXPECT_TRUE(control.TakeUnreadablePlaces().empty());
 }
 
 TEST(Walk, MissingFolderContributesNothing)
@@ -160,6 +172,54 @@ TEST(Walk, MissingFolderContributesNothing)
     fs.File("/r/a.txt", "x");
     const auto out = RunScan(fs, {}, {"/nowhere", "/r/a.txt"});
     EXPECT_TRUE(out.groups.empty());
+}
+
+// Paths named to a scan as a user names them: folders and files alike.
+ScanGroupList ScanNamed(FileSystem& fs, const ScanCriteria& criteria, const std::vector<std::string>& paths,
+                        ScanControl& control)
+{
+    control.SetState(ScanState::Running);
+    Scanner scanner(fs, criteria, control);
+    for (const auto& path : paths)
+        scanner.ScanNamed(path);
+    return scanner.Finish();
+}
+
+// A file named on its own takes part as if the walk had found it in its folder: the same rules
+// (a dot in the name to start a group, nothing empty, the filters), and once only however it is
+// met again: named twice, inside a folder named before or after it, or by another name.
+TEST(Walk, AFileNamedOnItsOwnTakesPartUnderTheWalksRules)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> named;
+        PathGroups groups;
+        ScanCriteria criteria = {};
+    } cases[] = {
+        {"a file and a folder", {"/a/one.txt", "/b"}, {{"/a/one.txt", "/b/two.txt"}}},
+        {"two files", {"/b/two.txt", "/a/one.txt"}, {{"/b/two.txt", "/a/one.txt"}}},
+        {"without a dot it only joins", {"/d/plain", "/b/two.txt"}, {}},
+        {"without a dot, joining a group found before", {"/b", "/d/plain"}, {{"/b/two.txt", "/d/plain"}}},
+        {"empty", {"/a/empty.txt", "/b/empty.txt"}, {}},
+        {"named twice", {"/a/one.txt", "/a/one.txt"}, {}},
+        {"inside a folder named before", {"/a", "/a/one.txt"}, {}},
+        {"inside a folder named after", {"/a/one.txt", "/a"}, {}},
+        {"by another name", {"/a/one.txt", "/c/hard.txt"}, {}},
+        {"another name inside a folder", {"/c/hard.txt", "/a"}, {}},
+        {"left out by the category", {"/a/one.txt", "/b/two.txt"}, {}, ScanCriteria{.category = Category::Pictures}},
+        {"left out by the size", {"/a/one.txt", "/b/two.txt"}, {}, ScanCriteria{.leaveOutSmall = true, .smallerThanKB = 1}},
+    };
+    for (const auto& c : cases) {
+        FakeFileSystem fs;
+        fs.File("/a/one.txt", "same");
+        fs.File("/d/plain", "same");
+        fs.File("/a/empty.txt", "");
+        fs.File("/b/two.txt", "same");
+        fs.File("/b/empty.txt", "");
+        fs.HardLink("/c/hard.txt", "/a/one.txt");
+        ScanControl control;
+        EXPECT_EQ(PathsOf(ScanNamed(fs, c.criteria, c.named, control)), c.groups) << c.what;
+    }
 }
 
 }  // namespace

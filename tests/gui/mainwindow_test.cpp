@@ -219,7 +219,7 @@ private slots:
         QVERIFY(files.contains(QString::fromStdString(p.Drive() + "b/two.txt")));
         QCOMPARE(Cell(w, 1, 1), QStringLiteral("12B"));
         QCOMPARE(w.Results->ScanRoustLabel->text(),
-                 QStringLiteral("1 duplicate groups found where 2 files are contained within."));
+                 QStringLiteral("1 duplicate group found where 2 files are contained within."));
         QCOMPARE(w.Scanning->abDuplicates->text(), QStringLiteral("1"));
         QCOMPARE(w.Scanning->abDupFiles->text(), QStringLiteral("2"));
         QCOMPARE(w.Results->DuplicatesListView->columnWidth(0), 321);
@@ -342,7 +342,7 @@ private slots:
         scan(true);
         QCOMPARE(w.CurrentPageState(), (PageState{Page::Results, BackBit | DeleteBit}));
         QCOMPARE(w.Results->ScanRoustLabel->text(),
-                 QStringLiteral("1 duplicate groups found where 2 files are contained within."));
+                 QStringLiteral("1 duplicate group found where 2 files are contained within."));
         QCOMPARE(w.Results->UnreadableLabel->text(), oneFolder);
         QVERIFY(w.Results->UnreadableLabel->isVisible());
         QTest::mouseClick(w.BackButton, Qt::LeftButton);
@@ -359,7 +359,7 @@ private slots:
         scan(false);
         QCOMPARE(w.CurrentPageState(), (PageState{Page::Results, BackBit | DeleteBit}));
         QCOMPARE(w.Results->ScanRoustLabel->text(),
-                 QStringLiteral("1 duplicate groups found where 3 files are contained within."));
+                 QStringLiteral("1 duplicate group found where 3 files are contained within."));
         QVERIFY(w.Results->UnreadableLabel->text().isEmpty());
         QVERIFY(w.Report->UnreadableLabel->text().isEmpty());
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -111,7 +112,7 @@ public:
         openedFolders.push_back(path);
         auto node = FindOrNull(path);
         if (!node || !node->isFolder || node->unreadable)
-            return {};
+            return {nullptr, false, node ? EACCES : ENOENT};
         auto dir = std::make_unique<FakeDirectory>();
         dir->path = path;
         if (listDotEntries) {
@@ -145,10 +146,13 @@ public:
             ++fileOpens[path];
         }
         auto node = FindOrNull(path);
-        if (!node || node->isFolder || node->unreadable)
+        t_lastOpenError = !node ? ENOENT : node->isFolder ? EISDIR : node->unreadable ? EACCES : 0;
+        if (t_lastOpenError != 0)
             return nullptr;
         return std::make_unique<FakeReader>(*this, node, path);
     }
+
+    int LastOpenError() const override { return t_lastOpenError; }
 
     bool FolderExists(const std::string& path) override
     {
@@ -176,6 +180,7 @@ public:
     }
 
 private:
+    static inline thread_local int t_lastOpenError = 0;
     struct FakeDirectory final : Directory {
         std::string path;
         std::vector<DirEntry> entries;
