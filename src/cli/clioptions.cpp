@@ -99,6 +99,8 @@ Options:
                     ended by a zero byte with -0), instead of the arguments; empty names are
                     passed over. "-" as the only FOLDER means the same: a folder named "-"
                     is "./-"
+  --no-cache        read every file this scan needs, and leave the digest cache as it is
+  --clear-cache     empty the digest cache (before the scan, when FOLDERs are given too)
   --version         print the program's name and version and exit
   -h, --help        print this text and exit
 
@@ -115,13 +117,25 @@ group: a line on standard error says so as it is met ("twinsift-cli: cannot read
 Permission denied"), the scan goes on, and once the groups are printed one more line says how
 many could not be read.
 
+The digest cache: what a scan learns of the files it reads (digests of their first and last
+4 KiB and of their whole content, and which files were compared equal byte for byte, with the
+identity of each file: its file system, inode, size, last-write and change times) is kept in
+$XDG_CACHE_HOME/twinsift/digests.sqlite (~/.cache/twinsift/ by default), never any content. A
+later scan takes it for a file only while that file is exactly as it was then, so the groups
+are the same with or without it; an unchanged tree is scanned again at about the speed of its
+walk. Files on file systems whose change times or identities cannot be trusted (FAT, NTFS,
+network and overlay file systems) are always read. A cache that cannot be used (damaged, held
+by another scan, on a full disk, written by a newer version) is set aside with one line on
+standard error, and the scan goes on without it.
+
 Ctrl-C stops the scan as the window's Stop button does: the groups decided until then are
 printed. A second Ctrl-C ends the program at once. While the scan runs on a terminal, the
 duplicate groups and files found so far and the elapsed time are shown on standard error.
 
 Exit status:
   0    the scan ended (or was stopped by Ctrl-C) and everything was read and printed
-  1    the output could not be written (a full disk, say): standard error says why
+  1    the output could not be written (a full disk, say), or --clear-cache could not empty
+       the digest cache: standard error says why
   2    a wrong argument, or a FOLDER or FILE that does not exist or is neither: nothing
        was scanned
   3    the scan ended, but some folders or files could not be read
@@ -198,6 +212,10 @@ ParseResult ParseArguments(std::span<const std::string> args)
             o.version = true;
         } else if ((arg == "-0" || arg == "--print0") && noValue()) {
             o.print0 = true;
+        } else if (arg == "--no-cache" && noValue()) {
+            o.useCache = false;
+        } else if (arg == "--clear-cache" && noValue()) {
+            o.clearCache = true;
         } else if (arg == "--from-stdin" && noValue()) {
             o.fromStdin = true;
         } else if (arg == "--json" && noValue()) {
@@ -247,7 +265,7 @@ ParseResult ParseArguments(std::span<const std::string> args)
     }
     if (o.fromStdin && !o.folders.empty())
         return Fail("folders are named either as arguments or on standard input, not both");
-    if (!o.fromStdin && o.folders.empty())
+    if (!o.fromStdin && o.folders.empty() && !o.clearCache)
         return Fail("no folder given (see --help)");
     if (o.print0 && o.format != OutputFormat::Text && !o.fromStdin)
         return Fail("-0 changes the text output only: --json and --csv keep their own form");

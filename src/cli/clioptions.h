@@ -23,6 +23,8 @@ struct CliOptions {
     // from standard input ended by one too instead of a line break.
     bool print0 = false;
     bool fromStdin = false;            // the folders come from standard input
+    bool useCache = true;              // the digest cache answers for files met before
+    bool clearCache = false;           // the digest cache is emptied first
     std::vector<std::string> folders;  // in the order given: the walk's order
 };
 
@@ -51,7 +53,7 @@ std::string AbsolutePath(std::string_view path, std::string_view currentFolder);
 // What the exit status tells, as --help and the manual page list it.
 namespace exitstatus {
 inline constexpr int kDone = 0;            // everything read and written (or stopped by Ctrl-C)
-inline constexpr int kNotWritten = 1;      // the output could not be written
+inline constexpr int kNotWritten = 1;      // the output could not be written, or the cache emptied
 inline constexpr int kWrongArguments = 2;  // nothing was scanned
 inline constexpr int kUnreadable = 3;      // done, but some folders or files could not be read
 }  // namespace exitstatus

@@ -2,6 +2,7 @@
 #include "clioutput.h"
 #include "cliprogress.h"
 #include "csvlist.h"
+#include "digestcache.h"
 #include "linuxfilesystem.h"
 #include "memorytuning.h"
 #include "pathtext.h"
@@ -166,6 +167,16 @@ int main(int argc, char** argv)
         return Written(outBuffer) ? cli::exitstatus::kDone : cli::exitstatus::kNotWritten;
     }
 
+    if (options.clearCache) {
+        std::string problem;
+        if (!DigestCache::Clear(DigestCache::DefaultFolder(), problem)) {
+            std::cerr << "twinsift-cli: the digest cache could not be emptied: " << problem << '\n';
+            return cli::exitstatus::kNotWritten;
+        }
+        if (options.folders.empty() && !options.fromStdin)
+            return cli::exitstatus::kDone;
+    }
+
     LinuxFileSystem fs;
     const Named named = NamedPaths(options, fs);
     if (!named.error.empty()) {
@@ -179,7 +190,11 @@ int main(int argc, char** argv)
     control.SetState(ScanState::Running);
     // The scanner's records are freed with the process, once the groups are printed: freed one
     // by one they would hold back the output of a large stopped scan by tens of milliseconds.
-    Scanner& scanner = *new Scanner(fs, options.criteria, control);
+    const std::unique_ptr<DigestCache> cache =
+        options.useCache ? DigestCache::Open(DigestCache::DefaultFolder(),
+                                             [](const std::string& line) { std::cerr << "twinsift-cli: " << line << '\n'; })
+                         : nullptr;
+    Scanner& scanner = *new Scanner(fs, options.criteria, control, cache.get());
     std::optional<ScanWatch> watch(std::in_place, control, StandardErrorIsTerminal());
     for (const auto& path : named.paths)
         if (!control.StopRequested())

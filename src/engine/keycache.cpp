@@ -42,6 +42,8 @@ KeyCache::KeyCache(DigestCache& store, FileSystem& fs) : m_store(store), m_fs(fs
 
 std::optional<CachedFolder> KeyCache::FolderKey(const WalkedFolder& folder)
 {
+    if (folder.inode == 0)  // the folder of a file named on its own, which was not walked
+        return std::nullopt;
     auto it = m_volumes.find(folder.device);
     if (it == m_volumes.end())
         it = m_volumes.emplace(folder.device, m_fs.VolumeOf(folder.Path())).first;

@@ -28,7 +28,7 @@ struct WalkedFolder {
     // a mount point of its own could not be moved to a trash anyway.
     std::uint64_t device = 0;
 
-    std::uint64_t inode = 0;  // on that device
+    std::uint64_t inode = 0;  // on that device; 0 for the folder of a file named on its own
 
     // The full path, ending in '/'.
     std::string Path() const;

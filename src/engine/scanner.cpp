@@ -304,7 +304,8 @@ private:
         offered.created = entry.created;
         offered.changed = entry.changed;
         offered.inode = entry.id.inode;
-        if (m_keyCache && offered.comparable) {
+        // A file named on its own is not in a walked folder: the cache, kept by folder, is not asked.
+        if (m_keyCache && offered.comparable && !m_levels.empty() && m_levels.back().folder == &folder) {
             if (const CachedDigests* known = matching::KeyCache::Match(m_levels.back().remembered, offered))
                 offered.remembered = *known;
         }

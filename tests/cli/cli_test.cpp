@@ -116,7 +116,12 @@ CliRun RunCli(const std::string& args, const std::string& launcher = {})
     CliRun r;
     const testing::TempDir scratch;
     const std::string errors = scratch.Path("errors");
-    const std::string command = launcher + std::string(TWINSIFT_CLI_PATH) + " " + args + " 2>" + errors;
+    // A digest cache of the test's own, unless the launcher names one: the user's is never touched.
+    static const testing::TempDir cacheHome;
+    const std::string cache = launcher.find("XDG_CACHE_HOME=") == std::string::npos
+                                  ? "XDG_CACHE_HOME=" + cacheHome.Path() + " "
+                                  : std::string();
+    const std::string command = cache + launcher + std::string(TWINSIFT_CLI_PATH) + " " + args + " 2>" + errors;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return r;
@@ -543,6 +548,48 @@ TEST(CliProgram, JsonGivesBackTheBytesOfEveryPathAndTextKeepsThemApart)
                                             folder + "\\xED\\xA0\\x80.txt", folder + "bidi\\xE2\\x80\\xAEtxt.exe",
                                             folder + "bidiexe.txt"}))
         << text.out;
+}
+
+// The digest cache changes nothing that is printed: a scan with it, a scan that finds it filled,
+// and one that finds it damaged (said in one line, and the scan goes on) print what a scan
+// without it prints. --no-cache leaves it alone; --clear-cache empties it.
+TEST(CliProgram, TheDigestCacheNeverChangesWhatIsPrinted)
+{
+    testing::TempDir dir;
+    const std::string tree = dir.Path("tree");
+    dir.Write("tree/a.dat", std::string(10000, 'a'));
+    dir.Write("tree/b.dat", std::string(10000, 'a'));
+    dir.Write("tree/c.dat", std::string(9999, 'a') + "c");
+    const std::string env = "XDG_CACHE_HOME=" + dir.Path("cache") + " ";
+    const std::string kept = dir.Path("cache/twinsift/digests.sqlite");
+
+    const CliRun plain = RunCli("--no-cache " + tree, env);
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    // Files changed a moment ago are not kept: their change time must have settled.
+    ::sleep(3);
+    for (const char* when : {"first", "again"}) {
+        SCOPED_TRACE(when);
+        const CliRun run = RunCli(tree, env);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, plain.out);
+        EXPECT_EQ(run.errors, "");
+    }
+    ASSERT_TRUE(std::filesystem::exists(kept));
+
+    dir.Write("cache/twinsift/digests.sqlite", std::string(4096, 'x'));
+    const CliRun damaged = RunCli(tree, env);
+    EXPECT_EQ(damaged.status, 0);
+    EXPECT_EQ(damaged.out, plain.out);
+    EXPECT_EQ(std::count(damaged.errors.begin(), damaged.errors.end(), '\n'), 1) << damaged.errors;
+    EXPECT_NE(damaged.errors.find("twinsift-cli: the digest cache "), std::string::npos) << damaged.errors;
+
+    EXPECT_EQ(RunCli(tree, env).out, plain.out);  // a new one, made in its place
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    const CliRun cleared = RunCli("--clear-cache", env);
+    EXPECT_EQ(cleared.status, 0);
+    EXPECT_EQ(cleared.out, "");
+    EXPECT_FALSE(std::filesystem::exists(kept));
 }
 
 }  // namespace

@@ -29,10 +29,12 @@ struct Child {
 };
 
 // Starts the program with standard output on a pipe and standard error on `errorFd` (or
-// /dev/null).
+// /dev/null), without the digest cache.
 Child Spawn(const std::vector<std::string>& args, int errorFd = -1)
 {
-    std::vector<std::string> all{TWINSIFT_CLI_PATH};
+    // Without the digest cache: its writes would count as the output these tests wait for, and
+    // the user's cache is none of a test's business.
+    std::vector<std::string> all{TWINSIFT_CLI_PATH, "--no-cache"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all)
