@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package build-deb/twinsift_<version>_<arch>.deb (or into $BUILD_DIR).
+# Builds the Debian package build-deb/twinsift_<version>_<arch>.deb (or into $BUILD_DIR),
+# with the distribution's hardening flags (scripts/buildflags.sh).
 # Install it with: sudo apt-get install ./build-deb/twinsift_*.deb
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,8 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 options=()
 if [ -z "${BUILD_DIR:-}" ]; then options=(-DCMAKE_BUILD_TYPE=Release -DTWINSIFT_BUILD_TESTS=OFF); fi
 build_dir=${BUILD_DIR:-$root/build-deb}
+source "$root/scripts/buildflags.sh"
 # A packaged build leaves updating to the package manager: no update check, no updater.
-cmake -S "$root" -B "$build_dir" -G Ninja "${options[@]}" -DTWINSIFT_PACKAGED=ON "$@" >/dev/null
+cmake -S "$root" -B "$build_dir" -G Ninja "${options[@]}" "${buildflags[@]}" -DTWINSIFT_PACKAGED=ON "$@" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" >&2
 rm -f "$build_dir"/twinsift_*.deb
 (cd "$build_dir" && cpack -G DEB >/dev/null)
