@@ -54,6 +54,7 @@ done
 version=$(dpkg-deb -f "$deb" Version)
 said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/twinsift --version)
 [ "$said" = "twinsift ${version%-*}" ] || { echo "twinsift --version said '$said', the package is $version" >&2; exit 1; }
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/twinsift --help | grep -q '^Usage: twinsift'
+usage=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/twinsift --help)
+[[ $usage == "Usage: twinsift "* ]] || { echo "twinsift --help said '$usage'" >&2; exit 1; }
 /usr/bin/twinsift-cli --help >/dev/null
 echo "package $(basename "$deb") passed lintian and appstreamcli, installed and ran"
