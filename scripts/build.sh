@@ -5,6 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
+source "$root/scripts/buildflags.sh"
 # The everyday build; scripts/package.sh switches a build to its packaged form.
-cmake -S "$root" -B "$build_dir" -G Ninja -DTWINSIFT_WERROR=$werror -DTWINSIFT_PACKAGED=OFF "$@"
+cmake -S "$root" -B "$build_dir" -G Ninja "${buildflags[@]}" -DTWINSIFT_WERROR=$werror -DTWINSIFT_PACKAGED=OFF "$@"
 cmake --build "$build_dir" -j"$(nproc)"

@@ -13,6 +13,7 @@ packages=(
   xvfb xauth
   btrfs-progs
   libfuse3-dev fuse3
+  lintian appstream xdg-utils
 )
 
 missing=()

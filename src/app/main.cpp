@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "desktop.h"
 #include "digestcache.h"
 #include "drives.h"
@@ -8,12 +9,19 @@
 #include "settingsstore.h"
 #include "startup.h"
 #include "startupcheck.h"
+#include "updatechannel.h"
 
 #include <QApplication>
 #include <QFile>
 
+#include <iostream>
+
 int main(int argc, char* argv[])
 {
+    // --help and --version need no display: they are answered before the application exists.
+    if (const auto answered = twinsift::AnswerWithoutWindow({argv, static_cast<std::size_t>(argc)},
+                                                            twinsift::update::BuiltVersion().toStdString(), std::cout))
+        return *answered;
     twinsift::UseOneHeapForAllThreads();
     twinsift::KeepFreedMemoryForReuse();
     QApplication app(argc, argv);

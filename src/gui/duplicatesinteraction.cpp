@@ -1,7 +1,7 @@
 #include "duplicatesinteraction.h"
 
 #include "csvlist.h"
-#include "desktop.h"
+#include "desktophandoff.h"
 #include "drives.h"
 #include "duplicatesmodel.h"
 #include "duplicatesview.h"
@@ -91,7 +91,7 @@ void DuplicatesInteraction::DuplicatesListViewDblClick()
     const std::string folder(FolderOfPath(PathOfRow(m_window.ResultRows[row])));
     // A folder gone since the scan is passed over in silence.
     if (!folder.empty() && m_window.Platform().fs.FolderExists(folder))
-        m_window.Platform().desktop.OpenPath(folder);
+        OpenFolderOnDesktop(&m_window, m_window.Platform().desktop, folder);
 }
 
 void DuplicatesInteraction::OpenWithDirectoryClick(int row)
@@ -102,7 +102,7 @@ void DuplicatesInteraction::OpenWithDirectoryClick(int row)
     const std::string folder(FolderOfPath(path));
     // As the double-click: a folder gone since the scan is passed over in silence.
     if (!folder.empty() && m_window.Platform().fs.FolderExists(folder))
-        m_window.Platform().desktop.ShowInFolder(path, folder);
+        ShowFileInFolderOnDesktop(&m_window, m_window.Platform().desktop, path, folder);
 }
 
 void DuplicatesInteraction::PropertyClick(int row)

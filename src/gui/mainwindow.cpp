@@ -4,7 +4,7 @@
 #include "appsettings.h"
 #include "criteriapage.h"
 #include "deletionflow.h"
-#include "desktop.h"
+#include "desktophandoff.h"
 #include "duplicatesinteraction.h"
 #include "duplicatesmodel.h"
 #include "duplicatesview.h"
@@ -453,9 +453,9 @@ void TFrm_Main::HelpBtnClick()
     const std::string helpFile = m_platform.programFolder + kHelpFile;
     const auto status = m_platform.fs.StatFile(helpFile);
     if (status && status->isRegularFile)
-        m_platform.desktop.OpenPath(helpFile);
+        OpenFileOnDesktop(this, m_platform.desktop, helpFile);
     else
-        m_platform.desktop.OpenUrl(std::string("http://") + TWINSIFT_SERVER_HOST + kOnlineHelpPath);
+        OpenWebAddressOnDesktop(this, m_platform.desktop, std::string("http://") + TWINSIFT_SERVER_HOST + kOnlineHelpPath);
 }
 
 void TFrm_Main::AboutBtnClick()

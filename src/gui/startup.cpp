@@ -41,7 +41,7 @@ void PrepareApplication(QApplication& app)
     // No display name: Qt would append it to every window title, and the titles are complete.
     QApplication::setApplicationName(QStringLiteral("Twinsift"));
     QApplication::setOrganizationName(QStringLiteral("Tarkeld"));
-    QApplication::setDesktopFileName(QStringLiteral("twinsift"));
+    QApplication::setDesktopFileName(QStringLiteral(TWINSIFT_APP_ID));
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/images/app-icon-%1.png").arg(size));

@@ -183,7 +183,8 @@ TEST(CliInterrupt, CtrlCNeverWaitsForARead)
         {
             ::kill(server, SIGKILL);
             ::waitpid(server, nullptr, 0);
-            std::system(("fusermount3 -u -z '" + mount + "' 2>/dev/null || umount -l '" + mount + "' 2>/dev/null").c_str());
+            [[maybe_unused]] const int unmounted =
+                std::system(("fusermount3 -u -z '" + mount + "' 2>/dev/null || umount -l '" + mount + "' 2>/dev/null").c_str());
         }
     } unmount{mount, server};
     const auto mountedSince = std::chrono::steady_clock::now();

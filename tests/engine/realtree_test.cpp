@@ -369,7 +369,7 @@ std::string InChildWithDescriptorLimit(rlim_t limit, int taken, const std::funct
         std::string text = "the limit could not be set";
         if (::setrlimit(RLIMIT_NOFILE, &low) == 0) {
             for (int i = 0; i < taken; ++i)
-                ::dup(channel[1]);
+                [[maybe_unused]] const int held = ::dup(channel[1]);  // kept open until the child ends
             text = scan();
         }
         for (std::size_t done = 0; done < text.size();) {

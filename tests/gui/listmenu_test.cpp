@@ -1,6 +1,7 @@
 // The duplicate list's context menu on the offscreen platform: the row it acts on, opening the
 // folder with the file selected, the property window, the review tools' marks (with a group
-// that must keep its last unmarked copy), and "Save List As..." read back.
+// that must keep its last unmarked copy), and "Save List As..." read back; and the box the
+// window shows when the desktop opens none of what it is handed.
 
 #include "guitestkit.h"
 #include "testgroups.h"
@@ -28,6 +29,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace twinsift;
@@ -126,6 +128,59 @@ private slots:
         OpenMenuOn(3);
         view->OpenWithDirectoryAction->trigger();
         QVERIFY(m_platform->desktop.Requests().empty());
+    }
+
+    void aHandOffTheDesktopRefusesIsSaid()
+    {
+        TFrm_Main& w = *m_window;
+        FakePlatform& p = *m_platform;
+        p.desktop.SetFailing(true);
+        DuplicatesListView* view = w.Results->DuplicatesListView;
+        const std::string file = w.ResultRows[2].FullPath;
+        const std::string folder = file.substr(0, file.rfind('/') + 1);
+        const std::string helpFile = p.root.Path("program/Tarkeld Twinsift.chm");
+        struct HandOff {
+            const char* name;
+            std::function<void()> act;
+            QString said;  // what the box must name
+        };
+        const std::vector<HandOff> handOffs = {
+            {"double-click", [&] {
+                 const QPoint point = view->visualRect(w.Results->Model->index(2, 1)).center();
+                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+                 QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, point);
+             }, QStringLiteral("folder could not be opened:\r") + QString::fromStdString(folder)},
+            {"open with directory", [&] {
+                 OpenMenuOn(2);
+                 view->OpenWithDirectoryAction->trigger();
+                 view->ContextMenu()->close();
+             }, QStringLiteral("folder could not be opened:\r") + QString::fromStdString(folder)},
+            {"online help", [&] { w.HelpBtnClick(); },
+             QStringLiteral("web address could not be opened:\rhttp://")},
+            {"help file", [&] {
+                 p.root.Write("program/Tarkeld Twinsift.chm", "help");
+                 w.HelpBtnClick();
+             }, QStringLiteral("file could not be opened:\r") + QString::fromStdString(helpFile)},
+        };
+        for (const HandOff& handOff : handOffs) {
+            AnsweredMessageBoxes boxes;
+            p.desktop.Clear();
+            handOff.act();
+            QVERIFY2(p.desktop.Requests().size() == 1, handOff.name);
+            QVERIFY2(boxes.Shown().size() == 1, handOff.name);
+            const MessageBoxRequest& box = boxes.Shown().front();
+            QCOMPARE(box.caption, ErrorCaption());
+            QCOMPARE(box.icon, QMessageBox::Warning);
+            QVERIFY2(box.text.contains(handOff.said), qPrintable(box.text));
+        }
+
+        // A desktop that opens them says nothing.
+        p.desktop.SetFailing(false);
+        AnsweredMessageBoxes boxes;
+        for (const HandOff& handOff : handOffs)
+            handOff.act();
+        QVERIFY(p.desktop.Requests().size() >= handOffs.size());  // a quick second click may open again
+        QVERIFY(boxes.Shown().empty());
     }
 
     void reviewToolsChangeFileMarksOnly()

@@ -237,7 +237,7 @@ TEST(LinuxFileSystem, TrashFoldersCarryTheSystemBit)
     dir.MakeDir("disk/sub/.Trash-0");
     auto top = List(fs, mount);
     auto sub = List(fs, mount + "/sub");
-    std::system(("umount -l '" + mount + "'").c_str());
+    [[maybe_unused]] const int unmounted = std::system(("umount -l '" + mount + "'").c_str());
     for (const char* name : {".Trash", ".Trash-1000", ".Trash-0"})
         EXPECT_EQ(top[name].attributes, Attr::Directory | Attr::Hidden | Attr::System) << name;
     EXPECT_EQ(top["sub"].attributes, Attr::Directory);

@@ -317,8 +317,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_mounted)
-            std::system(("umount -l '" + m_mount.string() + "'").c_str());
+        if (m_mounted) {
+            [[maybe_unused]] const int unmounted = std::system(("umount -l '" + m_mount.string() + "'").c_str());
+        }
     }
 
     fs::path m_mount = m_dir / "disk";
