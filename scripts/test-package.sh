@@ -57,4 +57,6 @@ said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/twinsift --
 usage=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/twinsift --help)
 [[ $usage == "Usage: twinsift "* ]] || { echo "twinsift --help said '$usage'" >&2; exit 1; }
 /usr/bin/twinsift-cli --help >/dev/null
+said=$(/usr/bin/twinsift-cli --version)
+[ "$said" = "twinsift-cli ${version%-*}" ] || { echo "twinsift-cli --version said '$said', the package is $version" >&2; exit 1; }
 echo "package $(basename "$deb") passed lintian and appstreamcli, installed and ran"
