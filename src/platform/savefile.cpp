@@ -78,8 +78,11 @@ SaveResult SaveWholeFile(const std::string& path, std::string_view bytes)
     if (replaces) {
         // Owner and group as before where the system lets this user give them (a group the user
         // is in, anything for root); the mode without set-id bits, which a copy never carries.
-        if (::fchown(fd.get(), existing.st_uid, existing.st_gid) != 0)
-            (void)::fchown(fd.get(), static_cast<uid_t>(-1), existing.st_gid);
+        if (::fchown(fd.get(), existing.st_uid, existing.st_gid) != 0 &&
+            ::fchown(fd.get(), static_cast<uid_t>(-1), existing.st_gid) != 0) {
+            // Neither could be kept (a group this user is not in): the new file is the user's,
+            // as any file they save is.
+        }
         if (::fchmod(fd.get(), existing.st_mode & 0777) != 0)
             return fail(errno);
     }

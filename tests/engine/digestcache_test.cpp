@@ -314,7 +314,7 @@ TEST(DigestCache, ACacheThatCannotBeUsedIsSetAsideWithOneLine)
         {"not a database",
          [](const std::string& folder) { WriteBytes(folder + "/digests.sqlite", std::string(8192, 'x')); }, {}},
         {"cut short",
-         [](const std::string& folder) { ::truncate((folder + "/digests.sqlite").c_str(), 3000); }, {}},
+         [](const std::string& folder) { ASSERT_EQ(::truncate((folder + "/digests.sqlite").c_str(), 3000), 0); }, {}},
         {"written by a newer version",
          [](const std::string& folder) {
              sqlite3* db = nullptr;
