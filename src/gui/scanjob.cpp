@@ -29,9 +29,12 @@ public:
         ListStorage ready;
         if (m_making.valid() && m_making.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             ready = m_making.get();
-        if (!m_making.valid() && rows * 4 > m_rows * 3 && !m_control.StopRequested()) {
-            m_rows = std::max<std::size_t>(2 * rows, 65536);
-            m_making = std::async(std::launch::async, [this, groups = std::max<std::size_t>(2 * groups, 16384),
+        // Made again once half the spare room is taken, so that it is ready before the rest is;
+        // each time the window moves its rows over, so the room grows by a bounded step rather
+        // than doubling, and the pages of two lists twice the rows' size are never held at once.
+        if (!m_making.valid() && rows + SpareRoom(rows) / 2 > m_rows && !m_control.StopRequested()) {
+            m_rows = rows + SpareRoom(rows);
+            m_making = std::async(std::launch::async, [this, groups = groups + SpareRoom(groups) / 4,
                                                        rows = m_rows] { return Make(groups, rows); });
         }
         return ready;
