@@ -81,10 +81,15 @@ int main(int argc, char* argv[])
     const int rows = window.Results->Model->rowCount();
     std::printf("scan: %.0f ms, %d rows, peak %ld MB\n", scanMs, rows, PeakMegabytes());
 
-    // Clicks on the headers as the user makes them: by name and path, by size, and by name and
-    // path again (reversed).
+    // Clicks on the headers as the user makes them: by name and path at once, while the scan's
+    // thread still frees its records; then, once it has, by size, and by name and path again
+    // (reversed), and by date.
     QHeaderView* header = window.Results->DuplicatesListView->horizontalHeader();
-    for (const int column : {0, 1, 0, 2}) {
+    for (const int column : {0, -1, 1, 0, 2}) {
+        if (column < 0) {
+            QTest::qWait(3000);
+            continue;
+        }
         const QPoint at(header->sectionViewportPosition(column) + 10, header->height() / 2);
         const auto start = std::chrono::steady_clock::now();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);

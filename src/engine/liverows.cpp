@@ -25,9 +25,8 @@ std::size_t SpareRoom(std::size_t size)
     return std::clamp<std::size_t>(size / 4, std::size_t{1} << 16, std::size_t{1} << 20);
 }
 
-void AdoptListStorage(ScanGroupList& groups, ResultRowList& rows, ListStorage& storage)
+void AdoptListStorage(ResultRowList& rows, ListStorage& storage)
 {
-    Adopt(groups, storage.groups);
     Adopt(rows, storage.rows);
 }
 

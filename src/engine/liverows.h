@@ -16,9 +16,9 @@ namespace twinsift {
 // rows' own growth both follow it.
 std::size_t SpareRoom(std::size_t size);
 
-// Where `storage` holds more than `groups` or `rows` can, the rows move into it and it takes
-// their place (the groups are empty while a scan runs); the old storage is left in `storage`.
-void AdoptListStorage(ScanGroupList& groups, ResultRowList& rows, ListStorage& storage);
+// Where `storage` holds more than `rows` can, the rows move into it and it takes their place;
+// the old storage is left in `storage`.
+void AdoptListStorage(ResultRowList& rows, ListStorage& storage);
 
 // The groups and rows of the duplicate list, built while a scan hands its groups over (see
 // ContentMatcher::HandOverWhileScanning), so that its end, or a stop, has little left to do.

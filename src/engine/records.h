@@ -76,9 +76,10 @@ struct TSearchResult {
 
 using ResultRowList = std::vector<TSearchResult>;
 
-// Empty storage for the groups and the rows of the list, made ready ahead of them.
+// Empty storage for the rows of the list, made ready ahead of them. The groups get none: they
+// come to a list of their own only on the first column click, and room held for them meanwhile
+// would add to the scan's peak.
 struct ListStorage {
-    ScanGroupList groups;
     ResultRowList rows;
 };
 

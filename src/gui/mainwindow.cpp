@@ -350,7 +350,7 @@ void TFrm_Main::GroupsHandedOverOnThread(GroupHandOver& changes, ListStorage& st
 {
     // The groups and their rows are built as the scan decides them; the list shows them once
     // the scan has ended.
-    AdoptListStorage(ScanGroups, ResultRows, storage);
+    AdoptListStorage(ResultRows, storage);
     m_liveRows.Take(changes, ResultRows);
 }
 
