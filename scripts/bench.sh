@@ -14,6 +14,9 @@
 # the CPU time, the peak memory and the disk reads of each tool, each tool's wall time over the
 # fastest, our figures against the best peer's, and whether every tool found the same duplicate
 # files. A peer that needs more than 10 minutes on a corpus is left out there.
+# window: the main window (offscreen) scanning a corpus of many small duplicates against
+# twinsift-cli (without its digest cache, where it has one) on the same corpus: peak memory of each, and the time of a column click
+# on the window's list. WINDOW_CORPORA picks the corpora (default "small million").
 # stop: Ctrl-C sent to twinsift-cli at several moments of a warm scan of the system and small
 # corpora: how long the scan takes to end after it, and how many groups it keeps.
 # Corpora live in $TWINSIFT_BENCH_DIR (default /tmp/twinsift-bench) and are made once.
@@ -225,6 +228,30 @@ bench_rows() {
   "$build_dir/bench/rows_bench"
 }
 
+bench_window() {
+  "$root/scripts/install-deps.sh"
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTWINSIFT_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build_dir" --target twinsift-cli window_bench >/dev/null
+  cli="$build_dir/src/cli/twinsift-cli"
+  local corpora nocache=()
+  read -r -a corpora <<<"${WINDOW_CORPORA:-small million}"
+  # The window benchmark gives the window no digest cache; the CLI is told the same where it has one.
+  "$cli" --help 2>&1 | grep -q -- --no-cache && nocache=(--no-cache)
+  mkdir -p "$bench_dir"
+  python3 "$root/bench/makecorpus.py" "$bench_dir" "${corpora[@]}"
+  for corpus in "${corpora[@]}"; do
+    local dir="$bench_dir/$corpus"
+    echo
+    echo "== window on $corpus (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+    for run in 1 2; do
+      find "$dir" -type f -print0 | xargs -0 cat >/dev/null
+      echo "cli peak: $(/usr/bin/time -f '%M' "$cli" "${nocache[@]}" "$dir" 2>&1 >/dev/null | tail -1 | awk '{printf "%d MB", $1 / 1024}')"
+      find "$dir" -type f -print0 | xargs -0 cat >/dev/null
+      QT_QPA_PLATFORM=offscreen "$build_dir/bench/window_bench" "$dir"
+    done
+  done
+}
+
 bench_stop() {
   build_cli
   mkdir -p "$bench_dir"
@@ -238,7 +265,7 @@ bench_stop() {
 }
 
 # Every benchmark is a function bench_<name>; add new ones to this list.
-benchmarks=(rows scan stop)
+benchmarks=(rows scan stop window)
 
 selected=("$@")
 ((${#selected[@]})) || selected=("${benchmarks[@]}")

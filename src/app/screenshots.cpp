@@ -230,7 +230,7 @@ int main(int argc, char* argv[])
     // Deleting, held at its second file; one marked copy vanished meanwhile, so it fails.
     for (auto row = window.ResultRows.rbegin(); row != window.ResultRows.rend(); ++row)
         if (row->Kind == 1 && row->Marked) {
-            QFile::remove(QString::fromStdString(row->FullPath));
+            QFile::remove(QString::fromStdString(row->Path()));
             break;
         }
     bool deleted = false;

@@ -34,15 +34,17 @@ void CsvListWriter::Add(const ResultRowList& rows)
     for (const TSearchResult& row : rows) {
         if (row.Kind == 0)
             continue;
+        const TScanResultBye& file = *row.File;
         m_out.AppendNumber(row.GroupId);
         text += ',';
-        AppendCsvField(text, row.FullPath);
+        m_path.assign(file.FilePath).append(file.FileName);
+        AppendCsvField(text, m_path);
         text += ',';
-        m_out.AppendNumber(row.FileSize);
+        m_out.AppendNumber(file.FileSize);
         text += ',';
-        AppendIsoWithOffset(text, m_clocks.At(row.Modified));
+        AppendIsoWithOffset(text, m_clocks.At(file.Modified));
         text += ',';
-        AppendIsoWithOffset(text, m_clocks.At(row.Created));
+        AppendIsoWithOffset(text, m_clocks.At(file.Created));
         if (m_withMarks)
             text += row.Marked ? ",1" : ",0";
         text += "\r\n";

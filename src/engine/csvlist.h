@@ -43,6 +43,7 @@ private:
     PieceWriter m_out;
     const bool m_withMarks;
     LocalClockReader m_clocks;
+    std::string m_path;  // a row's path, made in the same storage every time
 };
 
 }  // namespace twinsift

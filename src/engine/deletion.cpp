@@ -72,8 +72,11 @@ DeletionPlan PlanDeletion(const ResultRowList& rows, const std::vector<ScanRoot>
         if (row.Kind != 1)
             continue;
         ++plan.found;
-        if (row.Marked)
-            plan.files.push_back(PlannedFile{i, row.FullPath, row.Stamp, RootOf(row.FullPath, roots)});
+        if (row.Marked) {
+            std::string path = row.Path();
+            const std::int32_t root = RootOf(path, roots);
+            plan.files.push_back(PlannedFile{i, std::move(path), row.File->Stamp, root});
+        }
     }
     return plan;
 }

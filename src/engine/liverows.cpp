@@ -20,9 +20,13 @@ void Adopt(List& list, List& storage)
 
 }  // namespace
 
-void AdoptListStorage(ScanGroupList& groups, ResultRowList& rows, ListStorage& storage)
+std::size_t SpareRoom(std::size_t size)
 {
-    Adopt(groups, storage.groups);
+    return std::clamp<std::size_t>(size / 4, std::size_t{1} << 16, std::size_t{1} << 20);
+}
+
+void AdoptListStorage(ResultRowList& rows, ListStorage& storage)
+{
     Adopt(rows, storage.rows);
 }
 
@@ -140,7 +144,7 @@ void LiveResultRows::MergeRows(std::vector<std::uint32_t>& changed, ResultRowLis
     // their places, and the rows in between move along, numbered by their new place. A group
     // only grows and keeps its place, so the rows written never reach rows still to be read.
     // Storage made ready ahead usually leaves nothing to grow here (AdoptListStorage); else it
-    // grows in a large step.
+    // grows by the same bounded step.
     const std::size_t oldRows = rows.size();
     const std::size_t oldBlocks = m_blocks.size();
     std::size_t droppedRows = 0;
@@ -154,7 +158,7 @@ void LiveResultRows::MergeRows(std::vector<std::uint32_t>& changed, ResultRowLis
     const std::size_t newRows = oldRows - droppedRows + madeRows;
     const std::size_t newBlocks = oldBlocks - dropped + m_made.size();
     if (rows.capacity() < newRows)
-        rows.reserve(newRows + newRows / 2 + 1024);
+        rows.reserve(newRows + SpareRoom(newRows));
     rows.resize(newRows);
     m_blocks.resize(newBlocks);
 
@@ -208,16 +212,23 @@ RowCounts LiveResultRows::Finish(ResultRowList& rows)
     return counts;
 }
 
-void LiveResultRows::ArrangeGroups(ScanGroupList& groups)
+void LiveResultRows::ArrangeGroups(ScanGroupList& groups, ResultRowList& rows)
 {
     if (!m_arranging)
         return;
     groups.clear();
-    groups.reserve(m_blocks.size());
+    groups.reserve(m_blocks.size());  // never moved again while the rows refer to them
+    TSearchResult* row = rows.data();
     for (const Block& block : m_blocks) {
         TSearchStatBye& group = groups.emplace_back(std::move(m_groups[block.group]));
-        // Its files as BuildResultRows leaves them: ordered once, from the order found.
+        // Its files as BuildResultRows leaves them: ordered once, from the order found. That is
+        // the order its rows already show, so each row now refers to the file in its own place.
         SortGroupFiles(group, m_order.SortColumn, m_order.SortDescending);
+        (row++)->Group = &group;
+        for (const TScanResultBye& file : group.Items) {
+            row->Group = &group;
+            (row++)->File = &file;
+        }
     }
     Reset();
 }

@@ -10,9 +10,15 @@
 
 namespace twinsift {
 
-// Where `storage` holds more than `groups` or `rows` can, the rows move into it and it takes
-// their place (the groups are empty while a scan runs); the old storage is left in `storage`.
-void AdoptListStorage(ScanGroupList& groups, ResultRowList& rows, ListStorage& storage);
+// The room a list of `size` elements that grows while a scan runs is given beyond its size when
+// it must grow: a quarter more, at least 64 Ki elements and at most 1 Mi, so the spare room never
+// outgrows a bounded step however large the list. The list's storage made ready ahead and the
+// rows' own growth both follow it.
+std::size_t SpareRoom(std::size_t size);
+
+// Where `storage` holds more than `rows` can, the rows move into it and it takes their place;
+// the old storage is left in `storage`.
+void AdoptListStorage(ResultRowList& rows, ListStorage& storage);
 
 // The groups and rows of the duplicate list, built while a scan hands its groups over (see
 // ContentMatcher::HandOverWhileScanning), so that its end, or a stop, has little left to do.
@@ -28,7 +34,8 @@ public:
     // the list.
     void Start(const SortOrder& order);
 
-    // Takes one hand-over into `rows`; the list shows none of the rows until Finish.
+    // Takes one hand-over into `rows`; the list shows none of the rows until Finish. The rows
+    // refer to the groups kept here.
     void Take(GroupHandOver& handOver, ResultRowList& rows);
 
     // The rows as BuildResultRows makes them from the groups of the scan, handed over at its
@@ -37,9 +44,10 @@ public:
     RowCounts Finish(ResultRowList& rows);
 
     // After Finish: moves the groups into `groups`, which is empty, in the rows' order and their
-    // files in the list's order, so they stand exactly as BuildResultRows leaves them. Does
-    // nothing when this is done already.
-    void ArrangeGroups(ScanGroupList& groups);
+    // files in the list's order, so they stand exactly as BuildResultRows leaves them, and
+    // `rows`, those Finish made, then refer to them there. Does nothing when this is done
+    // already.
+    void ArrangeGroups(ScanGroupList& groups, ResultRowList& rows);
 
     // Forgets the scan, whose groups and rows the caller has let go: until the next Start, Take,
     // Finish and ArrangeGroups leave them as they are.

@@ -24,15 +24,10 @@ GroupSpan GroupOf(const ResultRowList& rows, std::size_t row)
 
 bool InFolder(const TSearchResult& row, std::string_view folder)
 {
-    return row.Kind != HeaderKind && FolderOfPath(row.FullPath) == folder;
+    return row.Kind != HeaderKind && row.Folder() == folder;
 }
 
 }  // namespace
-
-const std::string& PathOfRow(const TSearchResult& row)
-{
-    return row.Kind == HeaderKind ? row.Caption : row.FullPath;
-}
 
 std::string_view FolderOfPath(std::string_view path)
 {
@@ -47,9 +42,11 @@ void KeepOnlyFile(ResultRowList& rows, std::size_t row)
     const GroupSpan group = GroupOf(rows, row);
     std::size_t kept = row;
     if (rows[row].Kind == HeaderKind) {
+        // The file that started the group, if its rows still hold it.
+        const TSearchStatBye& opened = *rows[row].Group;
         kept = group.end;
         for (std::size_t i = group.first; i < group.end && kept == group.end; ++i)
-            if (rows[i].FullPath == rows[row].Caption)
+            if (rows[i].File->FilePath == opened.FilePath && rows[i].File->FileName == opened.FileName)
                 kept = i;
         if (kept == group.end)
             return;

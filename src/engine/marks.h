@@ -24,8 +24,6 @@ void SelectAllRows(ResultRowList& rows, bool marked);
 // The review tools act on file rows only, as ticking single files does: header rows keep their
 // own marks. A header row stands for the file that opened its group.
 
-// The full path of the file a row names: a file row's own, a header row's caption.
-const std::string& PathOfRow(const TSearchResult& row);
 // The folder part of a path, up to and including its last slash ("" when there is none).
 std::string_view FolderOfPath(std::string_view path);
 

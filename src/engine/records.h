@@ -53,25 +53,33 @@ struct TSearchStatBye {
 using ScanGroupList = std::vector<TSearchStatBye>;
 
 // One row of the duplicate list: a header row (Kind 0) opens each group, a file row (Kind 1)
-// follows for every member. A row copies what it shows and refers to nothing.
+// follows for every member. A row copies nothing: it refers to its group and, a file row, to its
+// file among the group's Items, and the list makes its texts when it shows them. The groups a
+// row was made from therefore stay where they are, their Items unchanged, for as long as the row
+// is read; whoever moves or changes them makes the rows again.
 struct TSearchResult {
-    bool Marked = false;
-    std::int32_t Kind = 0;
-    std::string Caption;
-    std::int32_t Count = 0;
+    const TSearchStatBye* Group = nullptr;
+    const TScanResultBye* File = nullptr;  // of a file row
     std::int32_t GroupId = 0;
-    std::uint64_t FileSize = 0;
-    Instant Modified;
-    Instant Created;
-    std::string FullPath;
-    FileStamp Stamp;  // of a file row: the file as the scan found it
+    std::uint8_t Kind = 0;
+    bool Marked = false;
+
+    // The full path of the file the row names: a file row's own, a header row's the file that
+    // started its group.
+    std::string Path() const
+    {
+        return Kind == 0 ? Group->FilePath + Group->FileName : File->FilePath + File->FileName;
+    }
+    // Just the folder of that file, ending in a slash.
+    const std::string& Folder() const { return Kind == 0 ? Group->FilePath : File->FilePath; }
 };
 
 using ResultRowList = std::vector<TSearchResult>;
 
-// Empty storage for the groups and the rows of the list, made ready ahead of them.
+// Empty storage for the rows of the list, made ready ahead of them. The groups get none: they
+// come to a list of their own only on the first column click, and room held for them meanwhile
+// would add to the scan's peak.
 struct ListStorage {
-    ScanGroupList groups;
     ResultRowList rows;
 };
 

@@ -280,34 +280,15 @@ std::string UnreadableLine(std::int64_t folders, std::int64_t files)
 
 namespace {
 
-// Every field of a row is assigned, so rows used before come back exactly as new ones would;
-// their strings keep their storage, which is what makes a re-order of a million rows cheap.
+// A row refers to its records: making one writes a few words.
 void FillFileRow(const TSearchStatBye& group, const TScanResultBye& item, std::int32_t id, TSearchResult& row)
 {
-    row.Marked = false;
-    row.Kind = 1;
-    row.Caption.assign(group.FileName);
-    row.Count = group.Count;
-    row.GroupId = id;
-    row.FileSize = item.FileSize;
-    row.Modified = item.Modified;
-    row.Created = item.Created;
-    row.FullPath.assign(item.FilePath).append(item.FileName);
-    row.Stamp = item.Stamp;
+    row = TSearchResult{&group, &item, id, 1, false};
 }
 
 void FillHeaderRow(const TSearchStatBye& group, std::int32_t id, TSearchResult& header)
 {
-    header.Marked = false;
-    header.Kind = 0;
-    header.Caption.assign(group.FilePath).append(group.FileName);
-    header.Count = group.Count;
-    header.GroupId = id;
-    header.FileSize = 0;
-    header.Modified = {};
-    header.Created = {};
-    header.FullPath.clear();
-    header.Stamp = {};
+    header = TSearchResult{&group, nullptr, id, 0, false};
 }
 
 // Writes the header row and the file rows of one group of two or more files at `at`, its files

@@ -53,8 +53,9 @@ struct ResultRowsBuild {
 };
 
 // Orders the groups' files, then flattens every group of two or more files into a header row
-// followed by its file rows. Every row comes back unmarked. The rows of the previous build may be
-// handed in as `reuse`: their storage is used again, their contents are not.
+// followed by its file rows. Every row comes back unmarked, and refers to `groups`, which stay
+// as they are while the rows are read. The rows of the previous build may be handed in as
+// `reuse`: their storage is used again, their contents are not.
 ResultRowsBuild BuildResultRows(ScanGroupList& groups, const SortOrder& order, ResultRowList reuse = {});
 
 // The figures of the summary line, counted as the rows are made.

@@ -88,7 +88,7 @@ void DuplicatesInteraction::DuplicatesListViewDblClick()
     const std::size_t row = static_cast<std::size_t>(selected.first().row());
     if (row >= m_window.ResultRows.size())
         return;
-    const std::string folder(FolderOfPath(PathOfRow(m_window.ResultRows[row])));
+    const std::string folder = m_window.ResultRows[row].Folder();
     // A folder gone since the scan is passed over in silence.
     if (!folder.empty() && m_window.Platform().fs.FolderExists(folder))
         OpenFolderOnDesktop(&m_window, m_window.Platform().desktop, folder);
@@ -98,8 +98,8 @@ void DuplicatesInteraction::OpenWithDirectoryClick(int row)
 {
     if (row < 0 || static_cast<std::size_t>(row) >= m_window.ResultRows.size())
         return;
-    const std::string& path = PathOfRow(m_window.ResultRows[static_cast<std::size_t>(row)]);
-    const std::string folder(FolderOfPath(path));
+    const std::string path = m_window.ResultRows[static_cast<std::size_t>(row)].Path();
+    const std::string& folder = m_window.ResultRows[static_cast<std::size_t>(row)].Folder();
     // As the double-click: a folder gone since the scan is passed over in silence.
     if (!folder.empty() && m_window.Platform().fs.FolderExists(folder))
         ShowFileInFolderOnDesktop(&m_window, m_window.Platform().desktop, path, folder);
@@ -110,7 +110,7 @@ void DuplicatesInteraction::PropertyClick(int row)
     if (row < 0 || static_cast<std::size_t>(row) >= m_window.ResultRows.size())
         return;
     PlatformServices& platform = m_window.Platform();
-    const std::string& path = PathOfRow(m_window.ResultRows[static_cast<std::size_t>(row)]);
+    const std::string path = m_window.ResultRows[static_cast<std::size_t>(row)].Path();
     auto* window = new TFrm_Property(FilePropertyLines(path, platform.fs.DescribeFile(path), platform.drives.FixedDrives()),
                                      &m_window);
     window->show();
@@ -133,7 +133,7 @@ void DuplicatesInteraction::KeepThisFileClick(int row)
 void DuplicatesInteraction::MarkFolderClick(int row)
 {
     ApplyMarkTool(row, [this](std::size_t at) {
-        const std::string folder(FolderOfPath(PathOfRow(m_window.ResultRows[at])));
+        const std::string folder = m_window.ResultRows[at].Folder();
         MarkCopiesInFolder(m_window.ResultRows, folder);
     });
 }
@@ -141,7 +141,7 @@ void DuplicatesInteraction::MarkFolderClick(int row)
 void DuplicatesInteraction::UnmarkFolderClick(int row)
 {
     ApplyMarkTool(row, [this](std::size_t at) {
-        const std::string folder(FolderOfPath(PathOfRow(m_window.ResultRows[at])));
+        const std::string folder = m_window.ResultRows[at].Folder();
         UnmarkFolder(m_window.ResultRows, folder);
     });
 }

@@ -47,16 +47,17 @@ QString DuplicatesModel::CellText(int row, int column) const
     const TSearchResult* r = Row(row);
     if (!r)
         return {};
+    // A row holds no texts: they are made from its records here, when the view asks.
     const bool header = r->Kind == 0;
     switch (static_cast<Columns>(column)) {
     case Columns::NameAndPath:
-        return PathText(header ? r->Caption : r->FullPath);
+        return PathText(r->Path());
     case Columns::FileSize:
-        return header ? QStringLiteral("%1 files").arg(r->Count) : SizeText(r->FileSize);
+        return header ? QStringLiteral("%1 files").arg(r->Group->Count) : SizeText(r->File->FileSize);
     case Columns::Modified:
-        return header ? QString() : DateText(r->Modified);
+        return header ? QString() : DateText(r->File->Modified);
     case Columns::Created:
-        return header ? QString() : DateText(r->Created);
+        return header ? QString() : DateText(r->File->Created);
     case Columns::Group:
         return QString::number(r->GroupId);
     }
@@ -93,7 +94,7 @@ QVariant DuplicatesModel::data(const QModelIndex& index, int role) const
     case Qt::FontRole:
         return PixelFont(QStringLiteral("MS Sans Serif"), 11, header);
     case RowKindRole:
-        return r->Kind;
+        return int{r->Kind};
     case MarkedRole:
         return r->Marked;
     case ImageIndexRole:

@@ -350,7 +350,7 @@ void TFrm_Main::GroupsHandedOverOnThread(GroupHandOver& changes, ListStorage& st
 {
     // The groups and their rows are built as the scan decides them; the list shows them once
     // the scan has ended.
-    AdoptListStorage(ScanGroups, ResultRows, storage);
+    AdoptListStorage(ResultRows, storage);
     m_liveRows.Take(changes, ResultRows);
 }
 
@@ -393,7 +393,7 @@ void TFrm_Main::ScanEndedOnThread()
 void TFrm_Main::BuildResultRows()
 {
     // A scan's groups come to ScanGroups when first needed: the rows are made without them.
-    m_liveRows.ArrangeGroups(ScanGroups);
+    m_liveRows.ArrangeGroups(ScanGroups, ResultRows);
     // The list must never read a row that is gone: empty it before the rows change.
     Results->Model->SetItemCount(0);
     ResultRowsBuild build = twinsift::BuildResultRows(ScanGroups, Order, std::move(ResultRows));

@@ -55,9 +55,11 @@ public:
     ScanControl& Control() { return m_control; }
     PlatformServices& Platform() { return m_platform; }
 
-    // The lists the window owns: the groups of the last scan and the rows the list shows. A scan
-    // shows its rows as soon as it ends; its groups are moved here, in order, only when the rows
-    // are rebuilt from them (BuildResultRows), which spares the end of a large scan the time.
+    // The lists the window owns: the groups of the last scan and the rows the list shows, which
+    // refer to the groups' records. A scan shows its rows as soon as it ends; its groups are
+    // moved here, in order, only when the rows are rebuilt from them (BuildResultRows), which
+    // spares the end of a large scan the time. Until then the rows refer to the groups where the
+    // scan left them, in m_liveRows.
     ScanGroupList ScanGroups;
     ResultRowList ResultRows;
     std::vector<ScanRoot> ScanRoots;  // the folders the scan behind the rows walked, as found

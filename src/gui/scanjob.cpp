@@ -13,7 +13,7 @@
 namespace twinsift {
 namespace {
 
-// Storage for the window's rows and groups, made ready ahead of them on a thread of its own:
+// Storage for the window's rows, made ready ahead of them on a thread of its own:
 // taking tens of megabytes of fresh memory costs tens of milliseconds (a page costs
 // microseconds, on a virtual machine ten and more), which neither the window nor the walk should
 // wait for.
@@ -22,17 +22,18 @@ public:
     explicit ListStorageAhead(const ScanControl& control) : m_control(control) {}
     ~ListStorageAhead() { Drop(); }
 
-    // Called with the groups and rows the counters tell: storage made ready since the last
-    // call, if any.
-    ListStorage Take(std::size_t groups, std::size_t rows)
+    // Called with the rows the counters tell: storage made ready since the last call, if any.
+    ListStorage Take(std::size_t rows)
     {
         ListStorage ready;
         if (m_making.valid() && m_making.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             ready = m_making.get();
-        if (!m_making.valid() && rows * 4 > m_rows * 3 && !m_control.StopRequested()) {
-            m_rows = std::max<std::size_t>(2 * rows, 65536);
-            m_making = std::async(std::launch::async, [this, groups = std::max<std::size_t>(2 * groups, 16384),
-                                                       rows = m_rows] { return Make(groups, rows); });
+        // Made again once half the spare room is taken, so that it is ready before the rest is;
+        // each time the window moves its rows over, so the room grows by a bounded step rather
+        // than doubling, and the pages of two lists twice the rows' size are never held at once.
+        if (!m_making.valid() && rows + SpareRoom(rows) / 2 > m_rows && !m_control.StopRequested()) {
+            m_rows = rows + SpareRoom(rows);
+            m_making = std::async(std::launch::async, [this, rows = m_rows] { return Make(rows); });
         }
         return ready;
     }
@@ -62,10 +63,10 @@ private:
         return true;
     }
 
-    ListStorage Make(std::size_t groups, std::size_t rows) const
+    ListStorage Make(std::size_t rows) const
     {
         ListStorage storage;
-        if (!MakeReady(storage.groups, groups) || !MakeReady(storage.rows, rows))
+        if (!MakeReady(storage.rows, rows))
             return {};
         return storage;
     }
@@ -108,9 +109,9 @@ void ScanJob::Start(const ScanCriteria& criteria, std::vector<TreeNodeState> nod
         // list meanwhile and a stop has little left to show.
         ListStorageAhead storageAhead(m_control);
         const auto send = [this, &storageAhead](GroupHandOver handOver) {
-            const auto groups = static_cast<std::size_t>(m_control.DuplicateGroups());
-            const auto rows = groups + static_cast<std::size_t>(m_control.FilesInDuplicateGroups());
-            ListStorage storage = storageAhead.Take(groups, rows);
+            const auto rows = static_cast<std::size_t>(m_control.DuplicateGroups()) +
+                              static_cast<std::size_t>(m_control.FilesInDuplicateGroups());
+            ListStorage storage = storageAhead.Take(rows);
             bool post = false;
             {
                 // Hand-overs the window has not taken yet are joined into one: it then merges

@@ -46,8 +46,8 @@ public:
 
 signals:
     // The groups of two or more files that changed since the last hand-over (see
-    // ContentMatcher::HandOverWhileScanning), and, now and then, empty storage for the groups
-    // and rows made ready ahead of them (see AdoptListStorage); the receiver may move both out.
+    // ContentMatcher::HandOverWhileScanning), and, now and then, empty storage for the rows
+    // made ready ahead of them (see AdoptListStorage); the receiver may move both out.
     void GroupsHandedOver(GroupHandOver& changes, ListStorage& storage);
     void Ended();
 

@@ -1,6 +1,7 @@
 #include "csvlist.h"
 
 #include "csvreader.h"
+#include "rowfacts.h"
 #include "datetime.h"
 #include "filesystem.h"
 #include "scopedtimezone.h"
@@ -12,27 +13,19 @@
 namespace twinsift {
 namespace {
 
-TSearchResult FileRow(std::int32_t group, std::string path, std::uint64_t size, bool marked)
+TSearchResult FileRow(testing::HandMadeRows& made, std::int32_t group, const std::string& path, std::uint64_t size,
+                      bool marked)
 {
-    TSearchResult row;
-    row.Kind = 1;
-    row.GroupId = group;
-    row.FullPath = std::move(path);
-    row.FileSize = size;
-    row.Marked = marked;
-    row.Modified = Instant{1'689'508'800'000};  // 2023-07-16 12:00 UTC
-    row.Created = Instant{1'678'838'400'000};   // 2023-03-15 00:00 UTC
-    return row;
+    TScanResultBye file;
+    file.FileSize = size;
+    file.Modified = Instant{1'689'508'800'000};  // 2023-07-16 12:00 UTC
+    file.Created = Instant{1'678'838'400'000};   // 2023-03-15 00:00 UTC
+    return made.File(path, file, group, marked);
 }
 
-TSearchResult HeaderRow(std::int32_t group, std::string caption)
+TSearchResult HeaderRow(testing::HandMadeRows& made, std::int32_t group, const std::string& caption)
 {
-    TSearchResult row;
-    row.Kind = 0;
-    row.GroupId = group;
-    row.Caption = std::move(caption);
-    row.Marked = true;
-    return row;
+    return made.Header(caption, group, true);
 }
 
 // A comma, a quote, a line break and a byte that is not UTF-8: each comes back byte for byte.
@@ -40,10 +33,11 @@ TEST(CsvList, NamesComeBackExactlyAndMarksFollowTheRows)
 {
     const std::string awkward[] = {"/d/a,b.txt", "/d/say \"hi\".txt", "/d/two\nlines.txt", "/d/caf\xE9.txt",
                                    "/d/plain.txt", "/d/cr\r.txt"};
-    const ResultRowList rows = {HeaderRow(1, awkward[0]),       FileRow(1, awkward[0], 10, false),
-                                FileRow(1, awkward[1], 10, true), FileRow(1, awkward[2], 10, true),
-                                HeaderRow(2, awkward[3]),       FileRow(2, awkward[3], 4096, false),
-                                FileRow(2, awkward[4], 4096, true), FileRow(2, awkward[5], 4096, false)};
+    testing::HandMadeRows made;
+    const ResultRowList rows = {HeaderRow(made, 1, awkward[0]),       FileRow(made, 1, awkward[0], 10, false),
+                                FileRow(made, 1, awkward[1], 10, true), FileRow(made, 1, awkward[2], 10, true),
+                                HeaderRow(made, 2, awkward[3]),       FileRow(made, 2, awkward[3], 4096, false),
+                                FileRow(made, 2, awkward[4], 4096, true), FileRow(made, 2, awkward[5], 4096, false)};
     std::ostringstream out;
     WriteCsvList(rows, out, CsvMarks::Written);
     const auto records = testing::ReadCsv(out.str());

@@ -3,6 +3,7 @@
 #include "faketrash.h"
 #include "linuxfilesystem.h"
 #include "linuxtrash.h"
+#include "rowfacts.h"
 #include "tempdir.h"
 
 #include <dirent.h>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <gmock/gmock.h>
+#include "rowfacts.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,14 +30,6 @@ using ::testing::HasSubstr;
 
 using testing::ReadFile;
 using testing::WriteFile;
-
-TSearchResult Header(bool marked = false)
-{
-    TSearchResult row;
-    row.Kind = 0;
-    row.Marked = marked;
-    return row;
-}
 
 // Folders whose path together runs past what one system call takes, made through open handles.
 std::string MakeLongFolder(const std::string& root, int levels)
@@ -101,14 +96,14 @@ protected:
     // A file row for a file on disk, as the scan recorded it.
     TSearchResult FileRow(const std::string& file, bool marked)
     {
-        TSearchResult row;
-        row.Kind = 1;
-        row.Marked = marked;
-        row.FullPath = file;
+        TScanResultBye record;
         if (const auto status = m_fs.StatFile(file))
-            row.Stamp = status->Stamp();
-        return row;
+            record.Stamp = status->Stamp();
+        return m_made.File(file, record, 0, marked);
     }
+
+    // A header row; its own mark never makes a file go.
+    TSearchResult Header(bool marked = false) { return m_made.Header(m_dir.string() + "/opened", 0, marked); }
 
     DeletionReport Execute(const ResultRowList& rows, Trash& trash)
     {
@@ -121,6 +116,7 @@ protected:
     fs::path m_homeTrash = m_dataHome / "Trash";
     LinuxFileSystem m_fs{m_homeTrash.string()};
     DeletionControl m_control;
+    testing::HandMadeRows m_made;
 };
 
 TEST_F(DeletionTest, PlanHoldsTheMarkedFileRowsOnly)
@@ -133,7 +129,7 @@ TEST_F(DeletionTest, PlanHoldsTheMarkedFileRowsOnly)
     ASSERT_EQ(plan.files.size(), 2u);
     EXPECT_EQ(plan.files[0].row, 2u);
     EXPECT_EQ(plan.files[0].path, (m_dir / "b").string());
-    EXPECT_EQ(plan.files[0].stamp, rows[2].Stamp);
+    EXPECT_EQ(plan.files[0].stamp, rows[2].File->Stamp);
     EXPECT_NE(plan.files[0].stamp.inode, 0u);
     EXPECT_EQ(plan.files[1].row, 4u);
 }
@@ -293,11 +289,7 @@ TEST_F(DeletionTest, TheReportFollowsWhereTheTrashSaysTheFileIs)
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const std::string path = "/data/file" + std::to_string(i);
         trash.Answer(path, cases[i].answer);
-        TSearchResult row;
-        row.Kind = 1;
-        row.Marked = true;
-        row.FullPath = path;
-        rows.push_back(row);
+        rows.push_back(m_made.File(path, {}, 0, true));
     }
     const DeletionReport report = Execute(rows, trash);
     ASSERT_EQ(report.lines.size(), std::size(cases));
@@ -325,7 +317,7 @@ TEST_F(DeletionTest, LongPathsAndNamesOfAnyBytesReachTheTrash)
     WriteFile(odd, "odd");
 
     const ResultRowList rows = {Header(), FileRow(deepFile, true), FileRow(odd, true)};
-    ASSERT_NE(rows[1].Stamp.inode, 0u);
+    ASSERT_NE(rows[1].File->Stamp.inode, 0u);
     LinuxTrash trash(m_dataHome.string());
     const DeletionReport report = Execute(rows, trash);
     ASSERT_EQ(report.lines.size(), 2u);

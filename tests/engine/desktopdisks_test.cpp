@@ -32,6 +32,7 @@ using testing::TempDir;
 const std::string kUid = std::to_string(::getuid());
 
 struct Scanned {
+    ScanGroupList groups;  // the rows refer to them
     ResultRowList rows;
     std::vector<ScanRoot> roots;
 };
@@ -45,8 +46,8 @@ protected:
         control.SetState(ScanState::Running);
         Scanner scanner(m_fs, ScanCriteria{}, control);
         scanner.ScanFolder(folder);
-        ScanGroupList groups = scanner.Finish(GroupSelection::DuplicatesOnly);
-        Scanned scanned{BuildResultRows(groups, SortOrder{}).rows, scanner.Roots()};
+        Scanned scanned{scanner.Finish(GroupSelection::DuplicatesOnly), {}, scanner.Roots()};
+        scanned.rows = BuildResultRows(scanned.groups, SortOrder{}).rows;
         SelectAllRows(scanned.rows, true);
         return scanned;
     }
@@ -62,7 +63,7 @@ protected:
         std::vector<std::string> paths;
         for (const TSearchResult& row : rows)
             if (row.Kind == 1)
-                paths.push_back(row.FullPath);
+                paths.push_back(row.Path());
         std::sort(paths.begin(), paths.end());
         return paths;
     }
@@ -194,7 +195,7 @@ TEST_F(DesktopDisksTest, ALinkSwappedInBelowOrAGivenPathThatLeadsElsewhereIsRefu
         const auto marked = std::find_if(scanned.rows.begin(), scanned.rows.end(),
                                          [](const TSearchResult& r) { return r.Kind == 1 && r.Marked; });
         ASSERT_NE(marked, scanned.rows.end());
-        const std::string markedFolder = fs::path(marked->FullPath).parent_path().string();
+        const std::string markedFolder = fs::path(marked->Path()).parent_path().string();
         const bool oneMarked = fs::path(markedFolder).filename() == "one";
         c.change(m_dir.Path(oneMarked ? "real/one" : "real/two"), m_dir.Path(oneMarked ? "real/two" : "real/one"));
 

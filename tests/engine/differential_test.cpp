@@ -7,6 +7,8 @@
 #include "referencescanner.h"
 #include "scanhelpers.h"
 
+#include "rowfacts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,16 +172,7 @@ void ExpectLiveRowsOf(const testing::HandedOverScan& scan, const SortOrder& orde
         const TSearchResult& a = scan.liveRows[i];
         const TSearchResult& e = once.rows[i];
         SCOPED_TRACE(::testing::Message() << "seed " << seed << " row " << i);
-        EXPECT_EQ(a.Marked, e.Marked);
-        EXPECT_EQ(a.Kind, e.Kind);
-        EXPECT_EQ(a.Caption, e.Caption);
-        EXPECT_EQ(a.Count, e.Count);
-        EXPECT_EQ(a.GroupId, e.GroupId);
-        EXPECT_EQ(a.FileSize, e.FileSize);
-        EXPECT_EQ(a.Modified, e.Modified);
-        EXPECT_EQ(a.Created, e.Created);
-        EXPECT_EQ(a.FullPath, e.FullPath);
-        EXPECT_TRUE(a.Stamp == e.Stamp);
+        EXPECT_EQ(testing::FactsOf(a), testing::FactsOf(e));
     }
 }
 

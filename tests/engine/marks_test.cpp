@@ -1,5 +1,7 @@
 #include "marks.h"
 
+#include "rowfacts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,13 +80,13 @@ TEST(Marks, SelectAll)
 // marked file row.
 ResultRowList RowsAt(const std::vector<std::string>& rows)
 {
+    // Kept for the whole run: the rows refer to the records.
+    static testing::HandMadeRows made;
     ResultRowList list;
     for (const std::string& text : rows) {
-        TSearchResult row;
-        row.Kind = (text[0] == 'H' || text[0] == 'h') ? 0 : 1;
-        row.Marked = text[0] == 'H' || text[0] == 'F';
-        (row.Kind == 0 ? row.Caption : row.FullPath) = text.substr(2);
-        list.push_back(row);
+        const bool marked = text[0] == 'H' || text[0] == 'F';
+        list.push_back((text[0] == 'H' || text[0] == 'h') ? made.Header(text.substr(2), 0, marked)
+                                                          : made.File(text.substr(2), {}, 0, marked));
     }
     return list;
 }

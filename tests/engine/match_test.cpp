@@ -138,8 +138,8 @@ TEST(Match, TimesAreInstantsNotLocalClockReadings)
     ScanGroupList groups = RunScan(fs, {}, {"/r"}).groups;
     const auto rows = BuildResultRows(groups, SortOrder{static_cast<std::uint8_t>(SortKey::Modified), false}).rows;
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1].FullPath, "/r/earlier.txt");
-    EXPECT_EQ(rows[2].FullPath, "/r/later.txt");
+    EXPECT_EQ(rows[1].Path(), "/r/earlier.txt");
+    EXPECT_EQ(rows[2].Path(), "/r/later.txt");
 }
 
 // A file written to while it is read equals nothing, even when the bytes read happen to match.
@@ -238,7 +238,7 @@ TEST(Match, AGroupWhoseFirstChangedGoesOnWithItsNextFile)
             EXPECT_EQ(PathsOf(out.groups), (PathGroups{{"/r/m.dat", "/r/n.dat"}}));
             EXPECT_EQ(PathsOf(out.liveGroups), (PathGroups{{"/r/m.dat", "/r/n.dat"}}));
             ASSERT_EQ(out.liveRows.size(), 3u);
-            EXPECT_EQ(out.liveRows[0].Caption, "/r/m.dat");
+            EXPECT_EQ(out.liveRows[0].Path(), "/r/m.dat");
             EXPECT_EQ(out.liveCounts.groups, 1);
             EXPECT_EQ(out.liveCounts.files, 2);
             EXPECT_EQ(out.duplicateGroups, 1);

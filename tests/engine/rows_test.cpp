@@ -1,6 +1,8 @@
 #include "liverows.h"
 #include "rows.h"
 
+#include "rowfacts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,25 +173,22 @@ TEST(BuildResultRowsTest, OnlyGroupsOfTwoOrMoreGetNumberedRows)
 
     const TSearchResult& header = build.rows[0];
     EXPECT_EQ(header.Kind, 0);
-    EXPECT_EQ(header.Caption, "/b/g2.txt");
-    EXPECT_EQ(header.Count, 3);
+    EXPECT_EQ(header.Path(), "/b/g2.txt");
+    EXPECT_EQ(header.Group->Count, 3);
     EXPECT_EQ(header.GroupId, 1);
-    EXPECT_EQ(header.FileSize, 0u);
-    EXPECT_EQ(header.Modified, Instant{});
-    EXPECT_EQ(header.FullPath, "");
-    // Newest first by default; file rows carry the group's caption, count and number.
-    EXPECT_EQ(build.rows[1].FullPath, "/c/g2.txt");
-    EXPECT_EQ(build.rows[2].FullPath, "/b/g2.txt");
-    EXPECT_EQ(build.rows[3].FullPath, "/d/g2.txt");
+    EXPECT_EQ(header.File, nullptr);
+    // Newest first by default; file rows refer to their group and carry its number.
+    EXPECT_EQ(build.rows[1].Path(), "/c/g2.txt");
+    EXPECT_EQ(build.rows[2].Path(), "/b/g2.txt");
+    EXPECT_EQ(build.rows[3].Path(), "/d/g2.txt");
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(build.rows[i].Kind, 1);
-        EXPECT_EQ(build.rows[i].Caption, "g2.txt");
-        EXPECT_EQ(build.rows[i].Count, 3);
+        EXPECT_EQ(build.rows[i].Group, header.Group);
         EXPECT_EQ(build.rows[i].GroupId, 1);
     }
     EXPECT_EQ(build.rows[4].GroupId, 2);
-    EXPECT_EQ(build.rows[5].FileSize, 42u);
-    EXPECT_EQ(build.rows[5].Created, Instant{6});
+    EXPECT_EQ(build.rows[5].File->FileSize, 42u);
+    EXPECT_EQ(build.rows[5].File->Created, Instant{6});
     for (const TSearchResult& row : build.rows)
         EXPECT_FALSE(row.Marked);
 }
@@ -206,6 +205,7 @@ TEST(AppendResultRowsTest, RowsMadeBatchByBatchAreThoseMadeAtOnce)
     const ResultRowsBuild once = BuildResultRows(whole, SortOrder{});
 
     ScanGroupList growing;
+    growing.reserve(found.size());  // the rows made first refer to the groups: they never move
     ResultRowList rows;
     RowCounts counts;
     for (const std::size_t end : {std::size_t{2}, found.size()}) {
@@ -216,9 +216,7 @@ TEST(AppendResultRowsTest, RowsMadeBatchByBatchAreThoseMadeAtOnce)
     }
     ASSERT_EQ(rows.size(), once.rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i].GroupId, once.rows[i].GroupId) << i;
-        EXPECT_EQ(rows[i].Caption, once.rows[i].Caption) << i;
-        EXPECT_EQ(rows[i].FullPath, once.rows[i].FullPath) << i;
+        EXPECT_EQ(testing::FactsOf(rows[i]), testing::FactsOf(once.rows[i])) << i;
     }
     EXPECT_EQ(counts.groups, once.groups);
     EXPECT_EQ(counts.files, once.files);
@@ -303,7 +301,8 @@ TEST(LiveResultRowsTest, RowsMadeAsGroupsComeAreThoseMadeAtTheEnd)
                 for (GroupHandOver& handOver : RandomHandOvers(inWalkOrder, rng, 1 + round % 6))
                     live.Take(handOver, rows);
                 const RowCounts counts = live.Finish(rows);
-                live.ArrangeGroups(groups);
+                // The rows are read after the groups moved: they must follow them.
+                live.ArrangeGroups(groups, rows);
 
                 ScanGroupList expectedGroups = inWalkOrder;
                 const ResultRowsBuild expected = BuildResultRows(expectedGroups, order);
@@ -317,13 +316,8 @@ TEST(LiveResultRowsTest, RowsMadeAsGroupsComeAreThoseMadeAtTheEnd)
                 }
                 ASSERT_EQ(rows.size(), expected.rows.size());
                 for (std::size_t i = 0; i < rows.size(); ++i) {
-                    EXPECT_EQ(rows[i].Kind, expected.rows[i].Kind) << i;
-                    EXPECT_EQ(rows[i].GroupId, expected.rows[i].GroupId) << i;
-                    EXPECT_EQ(rows[i].Count, expected.rows[i].Count) << i;
-                    EXPECT_EQ(rows[i].Caption, expected.rows[i].Caption) << i;
-                    EXPECT_EQ(rows[i].FullPath, expected.rows[i].FullPath) << i;
-                    EXPECT_EQ(rows[i].Modified, expected.rows[i].Modified) << i;
-                    EXPECT_EQ(rows[i].Created, expected.rows[i].Created) << i;
+                    EXPECT_EQ(testing::FactsOf(rows[i]), testing::FactsOf(expected.rows[i])) << i;
+                    EXPECT_EQ(rows[i].Group, &groups[static_cast<std::size_t>(rows[i].GroupId - 1)]) << i;
                 }
                 if (HasFailure())
                     return;
@@ -350,7 +344,7 @@ TEST(LiveResultRowsTest, AfterAResetTheScanIsLeftAlone)
     later.started.push_back({2, Group({File("/d/", "y.txt", 1), File("/e/", "y.txt", 2)})});
     live.Take(later, rows);
     const RowCounts counts = live.Finish(rows);
-    live.ArrangeGroups(groups);
+    live.ArrangeGroups(groups, rows);
     EXPECT_TRUE(groups.empty());
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(counts.groups, 0);
@@ -422,12 +416,10 @@ TEST(ColumnClickTest, ReorderingClearsMarks)
     build = BuildResultRows(groups, DuplicatesListViewColumnClick(SortOrder{}, 2), std::move(build.rows));
     for (const auto& row : build.rows)
         EXPECT_FALSE(row.Marked);
-    EXPECT_EQ(build.rows[1].FullPath, "/a/x.txt");  // oldest first now
+    EXPECT_EQ(build.rows[1].Path(), "/a/x.txt");  // oldest first now
     ASSERT_EQ(build.rows.size(), fresh.rows.size());
     for (std::size_t i = 0; i < build.rows.size(); ++i) {
-        EXPECT_EQ(build.rows[i].FullPath, fresh.rows[i].FullPath);
-        EXPECT_EQ(build.rows[i].Caption, fresh.rows[i].Caption);
-        EXPECT_EQ(build.rows[i].FileSize, fresh.rows[i].FileSize);
+        EXPECT_EQ(testing::FactsOf(build.rows[i]), testing::FactsOf(fresh.rows[i]));
     }
 }
 

@@ -106,8 +106,8 @@ private slots:
         OpenMenuOn(0);  // a header row: the file that opened the group
         view->OpenWithDirectoryAction->trigger();
         const std::vector<RecordingDesktop::Request> expected = {
-            {RecordingDesktop::Request::ShownInFolder, w.ResultRows[2].FullPath},
-            {RecordingDesktop::Request::ShownInFolder, w.ResultRows[0].Caption}};
+            {RecordingDesktop::Request::ShownInFolder, w.ResultRows[2].Path()},
+            {RecordingDesktop::Request::ShownInFolder, w.ResultRows[0].Path()}};
         QVERIFY(m_platform->desktop.Requests() == expected);
 
         // Beside the rows only the list-wide item is offered.
@@ -245,7 +245,7 @@ private slots:
         TFrm_Main& w = *m_window;
         DuplicatesListView* view = w.Results->DuplicatesListView;
         const int awkwardRow = 11;
-        QCOMPARE(w.ResultRows[awkwardRow].FullPath, m_platform->root.Path("drive/" + kAwkward));
+        QCOMPARE(w.ResultRows[awkwardRow].Path(), m_platform->root.Path("drive/" + kAwkward));
         OpenMenuOn(awkwardRow);
         view->PropertyAction->trigger();
         TFrm_Property* window = nullptr;
@@ -309,9 +309,9 @@ private slots:
             const CsvRecord& r = records[line++];
             QCOMPARE(r.size(), std::size_t(6));
             QCOMPARE(r[0], std::to_string(row.GroupId));
-            QCOMPARE(r[1], row.FullPath);
-            QCOMPARE(r[2], std::to_string(row.FileSize));
-            QCOMPARE(r[3], FormatIsoWithOffset(row.Modified));
+            QCOMPARE(r[1], row.Path());
+            QCOMPARE(r[2], std::to_string(row.File->FileSize));
+            QCOMPARE(r[3], FormatIsoWithOffset(row.File->Modified));
             QCOMPARE(r[5], std::string(row.Marked ? "1" : "0"));
         }
         QCOMPARE(records[2][5], std::string("0"));  // b/one, the file kept

@@ -274,7 +274,7 @@ private slots:
                                                          {drive + "d\\xE9/caf\\x5CxE9.txt", ascii}};
         std::map<QString, std::string> shown;
         for (int row = 1; row < 4; ++row)
-            shown[Cell(w, row, 0)] = w.ResultRows[row].FullPath;
+            shown[Cell(w, row, 0)] = w.ResultRows[row].Path();
         QVERIFY(shown == expected);
 
         DuplicatesListView* view = w.Results->DuplicatesListView;
@@ -464,7 +464,7 @@ private slots:
         QVERIFY(scanned.wait(10000));
         QCOMPARE(w.Results->Model->rowCount(), 3);
         w.Results->cbSelectAllDel->setChecked(true);
-        const QString marked = QString::fromStdString(w.ResultRows[2].FullPath);
+        const QString marked = QString::fromStdString(w.ResultRows[2].Path());
         QVERIFY(marked.startsWith(QString::fromStdString(linked)));
 
         QSignalSpy deleted(w.findChild<DeletionFlow*>(), &DeletionFlow::DeletionEnded);
@@ -476,7 +476,7 @@ private slots:
         QCOMPARE(report->item(0, 0)->text(), marked);
         QCOMPARE(report->item(0, 1)->text(), QStringLiteral("Succeeded"));
         QVERIFY(!std::filesystem::exists(marked.toStdString()));
-        QVERIFY(std::filesystem::exists(w.ResultRows[1].FullPath));
+        QVERIFY(std::filesystem::exists(w.ResultRows[1].Path()));
         m_window.reset();  // before the trash goes
     }
 

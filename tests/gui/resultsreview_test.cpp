@@ -155,9 +155,9 @@ private slots:
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, point);
         };
         const std::string fileFolder =
-            std::filesystem::path(w.ResultRows[2].FullPath).parent_path().string() + "/";
+            std::filesystem::path(w.ResultRows[2].Path()).parent_path().string() + "/";
         const std::string groupFolder =
-            std::filesystem::path(w.ResultRows[0].Caption).parent_path().string() + "/";
+            std::filesystem::path(w.ResultRows[0].Path()).parent_path().string() + "/";
 
         doubleClickRow(2);
         doubleClickRow(0);  // a header row: the folder of the group's first-found file
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(w.CurrentPageState(), (PageState{Page::Results, BackBit | DeleteBit}));
         QCOMPARE(Marks(w), QStringLiteral("HfFFHfF"));
         for (const TSearchResult& row : w.ResultRows)
-            QVERIFY(row.Kind == 0 || std::filesystem::exists(row.FullPath));
+            QVERIFY(row.Kind == 0 || std::filesystem::exists(row.Path()));
         QVERIFY(!std::filesystem::exists(m_dataHome + "/Trash"));
     }
 
@@ -204,9 +204,9 @@ private slots:
         ShowResults();
         TFrm_Main& w = *m_window;
         w.Results->cbSelectAllDel->setChecked(true);
-        const std::string vanished = w.ResultRows[6].FullPath;
-        const std::string kept1 = w.ResultRows[1].FullPath;
-        const std::string kept2 = w.ResultRows[5].FullPath;
+        const std::string vanished = w.ResultRows[6].Path();
+        const std::string kept1 = w.ResultRows[1].Path();
+        const std::string kept2 = w.ResultRows[5].Path();
         std::filesystem::remove(vanished);
 
         const QStringList lines = DeleteAnsweringYes();
@@ -220,7 +220,7 @@ private slots:
 
         // In the trash, each with the .trashinfo that lets the file manager put it back.
         for (int row : {2, 3}) {
-            const std::string path = w.ResultRows[row].FullPath;
+            const std::string path = w.ResultRows[row].Path();
             const std::string name = std::filesystem::path(path).filename().string();
             QVERIFY(!std::filesystem::exists(path));
             QVERIFY(std::filesystem::exists(m_dataHome + "/Trash/files/" + name));
@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(w.Report->DelStatus3->text(), QStringLiteral("Fail to delete 0 files."));
         QCOMPARE(w.Report->DelStatus3->palette().color(QPalette::WindowText), QColor(0, 0, 0));
         for (const TSearchResult& row : w.ResultRows)
-            QVERIFY(row.Kind == 0 || std::filesystem::exists(row.FullPath));
+            QVERIFY(row.Kind == 0 || std::filesystem::exists(row.Path()));
     }
 
     void rowsAreLockedWhileTheDeletionRuns()
@@ -362,7 +362,7 @@ private:
         return lines;
     }
 
-    QString RowFile(int row) const { return QString::fromStdString(m_window->ResultRows[row].FullPath); }
+    QString RowFile(int row) const { return QString::fromStdString(m_window->ResultRows[row].Path()); }
 
     std::unique_ptr<FakePlatform> m_platform;
     std::string m_dataHome;

@@ -100,7 +100,7 @@ inline HandedOverScan RunScanHandingOver(FileSystem& fs, const ScanCriteria& cri
         scanner.ScanFolder(folder);
     scanner.FinishHandingOver();
     out.liveCounts = live.Finish(out.liveRows);
-    live.ArrangeGroups(out.liveGroups);
+    live.ArrangeGroups(out.liveGroups, out.liveRows);
     std::vector<std::size_t> byOrder(out.groups.size());
     for (std::size_t i = 0; i < byOrder.size(); ++i)
         byOrder[i] = i;
