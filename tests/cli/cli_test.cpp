@@ -119,9 +119,9 @@ CliRun RunCli(const std::string& args, const std::string& launcher = {})
     // A digest cache of the test's own, unless the launcher names one: the user's is never touched.
     static const testing::TempDir cacheHome;
     const std::string cache = launcher.find("XDG_CACHE_HOME=") == std::string::npos
-                                  ? "XDG_CACHE_HOME=" + cacheHome.Path() + " "
+                                  ? "env XDG_CACHE_HOME=" + cacheHome.Path() + " "
                                   : std::string();
-    const std::string command = cache + launcher + std::string(TWINSIFT_CLI_PATH) + " " + args + " 2>" + errors;
+    const std::string command = launcher + cache + std::string(TWINSIFT_CLI_PATH) + " " + args + " 2>" + errors;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return r;
@@ -339,7 +339,7 @@ TEST(CliProgram, TakesFilesNamedAsArguments)
         EXPECT_EQ(run.errors, "");
     }
     // A relative name stays as given.
-    const CliRun relative = RunCli("one/a.dat two/b.dat", "cd " + dir.Path() + " && ");
+    const CliRun relative = RunCli("--sort path --ascending one/a.dat two/b.dat", "cd " + dir.Path() + " && ");
     EXPECT_EQ(relative.out, "one/a.dat\ntwo/b.dat\n");
 }
 
