@@ -136,7 +136,7 @@ private slots:
         FakePlatform& p = *m_platform;
         p.desktop.SetFailing(true);
         DuplicatesListView* view = w.Results->DuplicatesListView;
-        const std::string file = w.ResultRows[2].FullPath;
+        const std::string file = w.ResultRows[2].Path();
         const std::string folder = file.substr(0, file.rfind('/') + 1);
         const std::string helpFile = p.root.Path("program/Tarkeld Twinsift.chm");
         struct HandOff {
