@@ -5,7 +5,6 @@
 #include "matchrecords.h"
 
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <unordered_map>

@@ -1,5 +1,6 @@
 #include "digestcache.h"
 
+#include "basefolders.h"
 #include "durablefiles.h"
 
 #include <sqlite3.h>
@@ -10,7 +11,6 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 
 namespace twinsift {
@@ -143,11 +143,7 @@ bool DecodeFiles(const unsigned char* at, std::size_t size, std::vector<CachedFi
 
 std::string DigestCache::DefaultFolder()
 {
-    // A relative XDG_CACHE_HOME is to be ignored, as the base directory rules say.
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
-        return std::string(xdg) + "/twinsift";
-    const char* home = std::getenv("HOME");
-    return std::string(home && home[0] == '/' ? home : "/tmp") + "/.cache/twinsift";
+    return UserBaseFolder("XDG_CACHE_HOME", ".cache") + "/twinsift";
 }
 
 std::int32_t DigestCache::Today()

@@ -1,11 +1,11 @@
 #include "linuxtrash.h"
 
+#include "basefolders.h"
 #include "filetypes.h"
 #include "trashplaces.h"
 #include "uniquefd.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -475,15 +475,7 @@ LinuxTrash::LinuxTrash(std::string dataHome) : m_homeTrash(Join(dataHome, "Trash
 
 std::string LinuxTrash::DefaultDataHome()
 {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
-        return xdg;
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env && env[0] == '/') {
-        home = env;
-    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
-        home = pw->pw_dir;
-    }
-    return Join(home.empty() ? "/" : home, ".local/share");
+    return UserBaseFolder("XDG_DATA_HOME", ".local/share");
 }
 
 bool LinuxTrash::MoveToTrashAsItIs(const std::string& path)
