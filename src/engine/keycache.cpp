@@ -193,15 +193,28 @@ void KeyCache::KeepAll(const std::deque<MatchFile>& files, const std::deque<Matc
         if (const auto it = changed.find(f.folder); it != changed.end())
             it->second.push_back(&f);
     std::vector<CachedFile> list;
+    std::vector<CachedFile> before;
+    std::vector<std::uint64_t> seen;
     for (auto& [walked, members] : changed) {
         const auto key = FolderKey(*walked);
         if (!key)
             continue;
         list.clear();
-        for (const MatchFile* f : members)
+        seen.clear();
+        for (const MatchFile* f : members) {
+            if (f->comparable)
+                seen.push_back(f->inode);
             if (entryOf(*f, entry, isNew))
                 list.push_back(entry);
+        }
         decltype(members)().swap(members);
+        // Files the filters left out were not looked at: what was kept of them stays.
+        if (walked->filtered && m_store.FindFolder(*key, before)) {
+            std::sort(seen.begin(), seen.end());
+            for (const CachedFile& old : before)
+                if (!std::binary_search(seen.begin(), seen.end(), old.inode))
+                    list.push_back(old);
+        }
         std::sort(list.begin(), list.end(), [](const CachedFile& a, const CachedFile& b) { return a.inode < b.inode; });
         // A file met under two names in one folder (hard links) is one file.
         list.erase(std::unique(list.begin(), list.end(),

@@ -29,6 +29,9 @@ struct WalkedFolder {
     std::uint64_t device = 0;
 
     std::uint64_t inode = 0;  // on that device; 0 for the folder of a file named on its own
+    // A file in it was left out by the category or size filters, so what the digest cache keeps
+    // of it is more than this scan saw.
+    bool filtered = false;
 
     // The full path, ending in '/'.
     std::string Path() const;

@@ -90,6 +90,7 @@ struct MatchFile {
     std::uint8_t requested = 0;
     std::uint8_t done = 0;
     std::uint8_t remembered = 0;  // what the digest cache gave: Bit(stage) for keys, KeyCache's bits
+    bool comparable = false;      // past the filters: it may be compared with others (OfferedFile)
     // Why the file last failed to open, the system's error number: written by whichever reader
     // opens it, outside the lock (it fits in the record's padding: error numbers are small).
     mutable std::atomic<std::int16_t> openError{0};

@@ -141,7 +141,7 @@ private:
     // A folder being listed.
     struct Level {
         std::unique_ptr<Directory> dir;
-        const WalkedFolder* folder = nullptr;
+        WalkedFolder* folder = nullptr;
         std::optional<DirEntry> ownEntry;  // its entry in the folder above, offered once it is done
         std::vector<CachedFile> remembered;  // its files as the digest cache knows them
     };
@@ -295,6 +295,9 @@ private:
         offered.mayStart = MayStartGroup(m_criteria, entry.name, entry.attributes, entry.size);
         offered.comparable = entry.size != 0 && PassesCategory(m_criteria, entry.name) &&
                              PassesThreshold(m_criteria, entry.size);
+        if (!offered.comparable && entry.size != 0 && !(entry.attributes & Attr::Directory) && !m_levels.empty() &&
+            m_levels.back().folder == &folder)
+            m_levels.back().folder->filtered = true;
         if (!offered.mayStart && !offered.comparable)
             return;  // it could neither start a group nor stay in one: nothing to decide
         offered.folder = &folder;

@@ -52,6 +52,7 @@ void SizeDecisions::Add(OfferedFile& offered)
     f.inode = offered.inode;
     f.changed = PackedNanoseconds(offered.changed);
     f.mayStart = offered.mayStart;
+    f.comparable = offered.comparable;
     if (offered.remembered.has)
         KeyCache::Preload(f, offered.remembered);
     if (!offered.comparable) {

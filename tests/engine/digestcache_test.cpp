@@ -293,6 +293,35 @@ TEST(DigestCache, AnUnchangedTreeIsScannedAgainWithoutOpeningAFile)
     EXPECT_GT(again, 0);
 }
 
+// A scan that leaves some files out by its filters rewrites a folder it learnt something new in;
+// what the cache knew of the files it left out stays for the next full scan.
+TEST(DigestCache, ANarrowScanKeepsWhatItDidNotLookAt)
+{
+    TempDir dir;
+    const std::string big(300000, 'b');
+    dir.Write("t/a.dat", big);
+    dir.Write("t/b.dat", big);
+    dir.Write("t/small1.txt", "small");
+    dir.Write("t/small2.txt", "small");
+    Settle();
+    const auto scan = [&](ScanCriteria criteria) {
+        int opens = 0;
+        const auto cache = OpenCache(dir.Path("cache"));
+        Scan(dir.Path("t"), cache.get(), &opens, criteria);
+        return opens;
+    };
+    ScanCriteria narrow;
+    narrow.leaveOutSmall = true;
+    narrow.smallerThanKB = 1;
+    EXPECT_GT(scan({}), 0);
+    std::string other = big;
+    other.back() = 'c';
+    dir.Write("t/c.dat", other);  // something new to learn in the folder
+    Settle();
+    EXPECT_GT(scan(narrow), 0);
+    EXPECT_EQ(scan({}), 0);
+}
+
 // Opens the cache as `make` leaves it, scans with whatever came of it, and tells what was said.
 struct SetAside {
     const char* name;
