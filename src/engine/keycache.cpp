@@ -127,6 +127,19 @@ bool KeyCache::Prove(MatchFile& file, std::span<MatchFile* const> candidates, st
     return true;
 }
 
+void KeyCache::Learn(std::span<const LearntWholeKey> keys)
+{
+    for (const LearntWholeKey& k : keys) {
+        auto& f = const_cast<MatchFile&>(*k.file);  // the proof had it read-only; the lock is held now
+        if (f.unreadable || ((f.done | f.remembered) & Bit(Whole)) || (f.remembered & WholeLearnt))
+            continue;
+        if (!f.later)
+            f.later = std::make_unique<MatchFile::LaterKeys>();
+        f.later->whole = k.whole;
+        f.remembered |= WholeLearnt;
+    }
+}
+
 void KeyCache::KeepAll(const std::deque<MatchFile>& files, const std::deque<MatchGroup>& groups)
 {
     // The mark of a group of files proven equal: its first file's, when it had one (every file
@@ -150,15 +163,17 @@ void KeyCache::KeepAll(const std::deque<MatchFile>& files, const std::deque<Matc
     // record goes) or changed a moment ago (too recent to be trusted), else its keys and mark;
     // `isNew` tells whether that differs from what was kept.
     const auto entryOf = [&](const MatchFile& f, CachedFile& kept, bool& isNew) {
-        const std::uint8_t known = (f.done | f.remembered) & 7;
+        const std::uint8_t learnt = (f.remembered & WholeLearnt) ? Bit(Whole) : 0;
+        const std::uint8_t known = ((f.done | f.remembered) & 7) | learnt;
         const bool grouped = f.group >= 0 && groups[static_cast<std::size_t>(f.group)].count >= 2 && NeedsProof(f.size);
-        isNew = f.remembered != 0;  // a record kept before that goes
+        const bool wasKept = (f.remembered & ~WholeLearnt) != 0;
+        isNew = wasKept;  // a record kept before that goes
         // A file the cache knew was trusted then, under the same identity; a new one only once
         // its change time is settled.
-        const bool settled = f.remembered != 0 || f.changed < m_trustedBefore;
+        const bool settled = wasKept || f.changed < m_trustedBefore;
         if (f.unreadable || (known == 0 && !grouped) || !settled)
             return false;
-        isNew = (f.done & ~f.remembered & 7) != 0;
+        isNew = ((f.done | learnt) & ~f.remembered & 7) != 0;
         kept = CachedFile{f.inode, f.size, PackedNanoseconds(f.Modified()), f.changed, {}};
         CachedDigests& d = kept.digests;
         for (Stage s : {Head, Tail, Whole}) {

@@ -17,6 +17,7 @@ struct OfferedFile;
 namespace matching {
 
 struct ProofResult;
+struct LearntWholeKey;
 
 // What earlier scans learnt of the files' contents, in the matcher's terms. A file's keys are
 // taken from the cache only while the file is exactly as it was when they were read (volume,
@@ -34,6 +35,7 @@ public:
     enum : std::uint8_t {
         HasMark = 8,        // MatchFile::later->same holds its mark of proven content
         ProvenByMark = 16,  // it joined its group by the mark it shares with the group's first
+        WholeLearnt = 32,   // a proof read it through: MatchFile::later->whole holds its whole key
     };
 
     KeyCache(DigestCache& store, FileSystem& fs);
@@ -51,6 +53,9 @@ public:
     // differ from every candidate's. Companions found equal by mark are told so.
     static bool Prove(MatchFile& file, std::span<MatchFile* const> candidates, std::span<MatchFile* const> companions,
                       ProofResult& result);
+    // Under the matcher's lock: keeps the whole keys a proof worked out as it read the files, for
+    // the next scans only (this scan decides as it would without them).
+    static void Learn(std::span<const LearntWholeKey> keys);
 
     // Once every file is decided: keeps, folder by folder, the keys read in this scan and the
     // marks of the groups of files proven equal, for the next scans. Folders where nothing new

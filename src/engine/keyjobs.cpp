@@ -225,7 +225,7 @@ void KeyJobs::DiskReaderLoop()
                 m_proofTokens -= wanted;
             }
             const ProofResult proof =
-                ProveEqual(m_fs, file, job.candidates, job.companions, arena, stopped, wanted);
+                ProveEqual(m_fs, file, job.candidates, job.companions, arena, stopped, wanted, m_cache != nullptr);
             if (proof.ranShort)  // descriptors are held elsewhere for a moment: try again after it
                 std::this_thread::sleep_for(kShortOfDescriptorsPause);
             std::lock_guard lock(m_mutex);

@@ -40,6 +40,44 @@ SizeDecisions::SizeDecisions(const ScanCriteria& criteria, MatchWork& work, Grou
 
 void SizeDecisions::Add(OfferedFile& offered)
 {
+    AddNow(offered);
+    TakeRemembered();
+}
+
+void SizeDecisions::KeyDone(MatchFile& f, Stage s, bool readable, const ContentDigest& key)
+{
+    KeyDoneNow(f, s, readable, key);
+    TakeRemembered();
+}
+
+void SizeDecisions::ProofDone(MatchFile& f, const ProofResult& result)
+{
+    KeyCache::Learn(result.wholeKeys);
+    ProofDoneNow(f, result);
+    TakeRemembered();
+}
+
+void SizeDecisions::TakeRemembered()
+{
+    if (m_takingRemembered)
+        return;
+    m_takingRemembered = true;
+    while (!m_rememberedKeys.empty() || !m_rememberedProofs.empty()) {
+        if (!m_rememberedKeys.empty()) {
+            const auto [f, s] = m_rememberedKeys.front();
+            m_rememberedKeys.pop_front();
+            KeyDoneNow(*f, s, true, f->Key(s));
+        } else {
+            const auto [f, result] = std::move(m_rememberedProofs.front());
+            m_rememberedProofs.pop_front();
+            ProofDoneNow(*f, result);
+        }
+    }
+    m_takingRemembered = false;
+}
+
+void SizeDecisions::AddNow(OfferedFile& offered)
+{
     MatchFile& f = m_files.emplace_back();
     f.seq = m_nextSeq++;
     f.size = offered.size;
@@ -200,11 +238,15 @@ std::int32_t SizeDecisions::Proven(MatchFile& f, SizeClass& cls, std::int32_t ne
         }
     }
     proof = Proof{&f, std::move(groups), companions, false, -1};
-    m_work.RequestProof(f, std::move(firsts), std::move(companions));
+    ProofResult remembered;
+    if (KeyCache::Prove(f, firsts, proof.companions, remembered))
+        m_rememberedProofs.emplace_back(&f, std::move(remembered));
+    else
+        m_work.RequestProof(f, std::move(firsts), std::move(companions));
     return -1;
 }
 
-void SizeDecisions::ProofDone(MatchFile& f, const ProofResult& result)
+void SizeDecisions::ProofDoneNow(MatchFile& f, const ProofResult& result)
 {
     SizeClass& cls = m_classes.find(f.size)->second;
     Proof& proof = cls.K().proof;
@@ -490,7 +532,10 @@ void SizeDecisions::Request(MatchFile& f, Stage s)
     if (f.unreadable || (f.requested & Bit(s)))
         return;
     f.requested |= Bit(s);
-    m_work.RequestKey(f, s);
+    if (f.remembered & Bit(s))
+        m_rememberedKeys.emplace_back(&f, s);
+    else
+        m_work.RequestKey(f, s);
 }
 
 Stage SizeDecisions::AlsoWithHead(MatchFile& f)
@@ -525,7 +570,7 @@ void SizeDecisions::ProvenAhead(MatchFile& f, std::int32_t group)
         f.provenGroup = group;
 }
 
-void SizeDecisions::KeyDone(MatchFile& f, Stage s, bool readable, const ContentDigest& key)
+void SizeDecisions::KeyDoneNow(MatchFile& f, Stage s, bool readable, const ContentDigest& key)
 {
     SizeClass& cls = m_classes.find(f.size)->second;
     if (!readable) {

@@ -3,6 +3,7 @@
 #include "criteria.h"
 #include "groupindex.h"
 #include "matchrecords.h"
+#include "wholeproof.h"
 
 #include <deque>
 #include <span>
@@ -16,7 +17,6 @@ struct OfferedFile;
 namespace matching {
 
 class GroupPublication;
-struct ProofResult;
 
 // Where the decisions ask for the work they wait on. Called under the matcher's lock.
 class MatchWork {
@@ -141,6 +141,12 @@ private:
     void WholeAhead(SizeClass& cls, MatchFile& f, Stage s);
     void Request(MatchFile& f, Stage s);
     void Partition(SizeClass& cls, MatchFile& f, Stage s);
+    void AddNow(OfferedFile& offered);
+    void KeyDoneNow(MatchFile& f, Stage s, bool readable, const ContentDigest& key);
+    void ProofDoneNow(MatchFile& f, const ProofResult& result);
+    // Gives the decisions what the digest cache answered for their requests, once the call that
+    // asked is over (the answers may ask again).
+    void TakeRemembered();
     MatchGroup& GroupAt(std::int32_t index) { return m_groups[static_cast<std::size_t>(index)]; }
 
     const ScanCriteria m_criteria;
@@ -154,6 +160,10 @@ private:
     std::deque<MatchGroup> m_groups;  // by index; a deque never copies them as it grows
     std::uint64_t m_nextSeq = 0;
     std::uint64_t m_undecided = 0;
+    // Requests the digest cache answers at once, without a thread's round trip.
+    std::deque<std::pair<MatchFile*, Stage>> m_rememberedKeys;
+    std::deque<std::pair<MatchFile*, ProofResult>> m_rememberedProofs;
+    bool m_takingRemembered = false;
 };
 
 }  // namespace matching

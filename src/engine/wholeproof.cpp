@@ -3,9 +3,11 @@
 #include "matcher.h"
 #include "pagebuffer.h"
 #include "readerthreads.h"
+#include "wholekey.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace twinsift::matching {
@@ -17,6 +19,8 @@ namespace {
 constexpr std::size_t kBlockBytes = 128 << 10;
 constexpr std::uint64_t kAdviseFrom = 1 << 20;  // read-ahead hints for files this large
 constexpr std::size_t kMaxSideBySide = 64;      // files open side by side at most
+// A file a proof let go this close to its end is read to the end, for its whole key.
+constexpr std::uint64_t kFinishWholeKeyBytes = 1 << 20;
 
 bool ReadFully(FileReader& reader, std::span<std::byte> buffer, std::uint64_t offset)
 {
@@ -30,6 +34,22 @@ bool ReadFully(FileReader& reader, std::span<std::byte> buffer, std::uint64_t of
     return true;
 }
 
+// The whole key of a file read from its start up to `key.Added()`, once the rest is read too, when
+// little is left; nothing when much is, or it cannot be read to its size.
+std::optional<ContentDigest> FinishWholeKey(FileReader& reader, std::uint64_t size, WholeKeyBuilder& key,
+                                            std::span<std::byte> block)
+{
+    if (size - key.Added() > kFinishWholeKeyBytes)
+        return std::nullopt;
+    while (key.Added() < size) {
+        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - key.Added()));
+        if (!ReadFully(reader, block.first(length), key.Added()))
+            return std::nullopt;
+        key.Add(block.first(length));
+    }
+    return key.Key();
+}
+
 // Room in `arena` for two blocks of a file of `size`, each starting on a page: the block's size,
 // and where the second one starts (the first at arena.data()).
 std::pair<std::size_t, std::byte*> TwoBlocks(PageBuffer& arena, std::uint64_t size)
@@ -41,9 +61,11 @@ std::pair<std::size_t, std::byte*> TwoBlocks(PageBuffer& arena, std::uint64_t si
 }
 
 // One round of ProveEqual, with few enough candidates to read them all side by side.
+// With `learn`, the candidates' whole keys are worked out along, and the file's into `fileKey`
+// when it is given.
 ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t size,
                               std::span<MatchFile* const> candidates, PageBuffer& arena,
-                              const StopSignal& stopped)
+                              const StopSignal& stopped, bool learn, std::optional<ContentDigest>* fileKey)
 {
     ProofResult r;
     r.candidateUnreadable.assign(candidates.size(), false);
@@ -51,13 +73,14 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
         std::size_t index;
         std::unique_ptr<FileReader> reader;
         bool alive = true;  // equal so far
+        std::unique_ptr<WholeKeyBuilder> key;
     };
     std::vector<Open> opened;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (auto reader = OpenOffered(fs, *candidates[i], &r.ranShort)) {
             if (size >= kAdviseFrom)
                 reader->AdviseSequential();
-            opened.push_back(Open{i, std::move(reader)});
+            opened.push_back(Open{i, std::move(reader), true, learn ? std::make_unique<WholeKeyBuilder>() : nullptr});
         } else if (r.ranShort) {
             return r;
         } else {
@@ -65,6 +88,7 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
         }
     }
     std::size_t alive = opened.size();
+    std::unique_ptr<WholeKeyBuilder> mine = fileKey ? std::make_unique<WholeKeyBuilder>() : nullptr;
     // The file's block, and one more for each candidate's in turn.
     const auto [block, theirs] = TwoBlocks(arena, size);
     for (std::uint64_t offset = 0; offset < size && alive > 0; offset += block) {
@@ -77,22 +101,33 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
             r.fileUnreadable = true;
             return r;
         }
+        if (mine)
+            mine->Add(std::span(arena.data(), length));
         for (Open& c : opened) {
             if (!c.alive)
                 continue;
             if (!ReadFully(*c.reader, std::span(theirs, length), offset)) {
                 r.candidateUnreadable[c.index] = true;
                 c.alive = false;
-            } else if (std::memcmp(arena.data(), theirs, length) != 0) {
-                c.alive = false;
+            } else {
+                if (c.key)
+                    c.key->Add(std::span(theirs, length));
+                c.alive = std::memcmp(arena.data(), theirs, length) == 0;
             }
             alive -= c.alive ? 0 : 1;
         }
     }
+    if (mine)
+        *fileKey = FinishWholeKey(file, size, *mine, std::span(arena.data(), block));
     // A candidate written to while it was read was compared with no one version of itself.
     for (Open& c : opened) {
+        std::optional<ContentDigest> key;
+        if (c.key && !r.candidateUnreadable[c.index])
+            key = FinishWholeKey(*c.reader, size, *c.key, std::span(theirs, block));
         if (!r.candidateUnreadable[c.index] && !StillAsListed(*c.reader, *candidates[c.index]))
             r.candidateUnreadable[c.index] = true;
+        if (key && !r.candidateUnreadable[c.index])
+            r.wholeKeys.push_back(LearntWholeKey{candidates[c.index], *key});
         if (c.alive && !r.candidateUnreadable[c.index] && r.equal < 0)
             r.equal = static_cast<int>(c.index);
     }
@@ -107,7 +142,7 @@ enum class Outcome : std::uint8_t { Equal, Differs, Unreadable };
 
 bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const MatchFile* const> members,
                     PageBuffer& arena, const StopSignal& stopped, std::vector<Outcome>& outcomes, bool& cut,
-                    bool& ranShort)
+                    bool& ranShort, std::vector<LearntWholeKey>* learnt)
 {
     const std::uint64_t size = candidate.size;
     outcomes.assign(members.size(), Outcome::Equal);
@@ -117,11 +152,12 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
     struct Open {
         std::size_t index;
         std::unique_ptr<FileReader> reader;
+        std::unique_ptr<WholeKeyBuilder> key;
     };
     std::vector<Open> opened;
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (auto reader = OpenOffered(fs, *members[i], &ranShort))
-            opened.push_back(Open{i, std::move(reader)});
+            opened.push_back(Open{i, std::move(reader), learnt ? std::make_unique<WholeKeyBuilder>() : nullptr});
         else if (ranShort)
             return true;
         else
@@ -133,6 +169,7 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
             m.reader->AdviseSequential();
     }
     std::size_t alive = opened.size();
+    std::unique_ptr<WholeKeyBuilder> candidateKey = learnt ? std::make_unique<WholeKeyBuilder>() : nullptr;
     const auto [block, mine] = TwoBlocks(arena, size);
     for (std::uint64_t offset = 0; offset < size && alive > 0; offset += block) {
         if (stopped()) {
@@ -142,22 +179,39 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
         const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(block, size - offset));
         if (!ReadFully(*theirs, std::span(arena.data(), length), offset))
             return false;
+        if (candidateKey)
+            candidateKey->Add(std::span(arena.data(), length));
         for (Open& m : opened) {
             if (outcomes[m.index] != Outcome::Equal)
                 continue;
-            if (!ReadFully(*m.reader, std::span(mine, length), offset))
+            if (!ReadFully(*m.reader, std::span(mine, length), offset)) {
                 outcomes[m.index] = Outcome::Unreadable;
-            else if (std::memcmp(arena.data(), mine, length) != 0)
-                outcomes[m.index] = Outcome::Differs;
+            } else {
+                if (m.key)
+                    m.key->Add(std::span(mine, length));
+                if (std::memcmp(arena.data(), mine, length) != 0)
+                    outcomes[m.index] = Outcome::Differs;
+            }
             alive -= outcomes[m.index] == Outcome::Equal ? 0 : 1;
         }
     }
+    std::optional<ContentDigest> key;
+    if (candidateKey)
+        key = FinishWholeKey(*theirs, size, *candidateKey, std::span(arena.data(), block));
     if (!StillAsListed(*theirs, candidate))
         return false;
+    if (key)
+        learnt->push_back(LearntWholeKey{&candidate, *key});
     // A member written to while it was read may have seemed equal, or different, by accident.
-    for (Open& m : opened)
+    for (Open& m : opened) {
+        key.reset();
+        if (m.key && outcomes[m.index] != Outcome::Unreadable)
+            key = FinishWholeKey(*m.reader, size, *m.key, std::span(mine, block));
         if (!StillAsListed(*m.reader, *members[m.index]))
             outcomes[m.index] = Outcome::Unreadable;
+        else if (key)
+            learnt->push_back(LearntWholeKey{members[m.index], *key});
+    }
     return true;
 }
 
@@ -185,7 +239,7 @@ bool StillAsListed(FileReader& reader, const MatchFile& file)
 
 ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFile* const> candidates,
                        std::span<MatchFile* const> companions, PageBuffer& arena, const StopSignal& stopped,
-                       std::size_t atOnce)
+                       std::size_t atOnce, bool learnWholeKeys)
 {
     ProofResult r;
     r.candidateUnreadable.assign(candidates.size(), false);
@@ -198,7 +252,8 @@ ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFil
         std::vector<const MatchFile*> members{&file};
         members.insert(members.end(), companions.begin(), companions.end());
         std::vector<Outcome> outcomes;
-        if (!CompareWithOne(fs, *candidates[0], members, arena, stopped, outcomes, r.cut, r.ranShort)) {
+        if (!CompareWithOne(fs, *candidates[0], members, arena, stopped, outcomes, r.cut, r.ranShort,
+                            learnWholeKeys ? &r.wholeKeys : nullptr)) {
             r.candidateUnreadable[0] = true;
             return r;
         }
@@ -222,9 +277,12 @@ ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFil
     // Candidates sharing every key with the file yet differing from it are rare: more than a
     // round's worth only comes from files built alike, and is read round after round.
     const std::size_t perRound = std::max<std::size_t>(1, std::min(kMaxSideBySide, atOnce) - 1);
+    std::optional<ContentDigest> fileKey;
     for (std::size_t from = 0; from < candidates.size(); from += perRound) {
         const auto round = candidates.subspan(from, std::min(perRound, candidates.size() - from));
-        const ProofResult part = CompareSideBySide(fs, *reader, file.size, round, arena, stopped);
+        ProofResult part = CompareSideBySide(fs, *reader, file.size, round, arena, stopped, learnWholeKeys,
+                                             learnWholeKeys && from == 0 ? &fileKey : nullptr);
+        r.wholeKeys.insert(r.wholeKeys.end(), part.wholeKeys.begin(), part.wholeKeys.end());
         std::copy(part.candidateUnreadable.begin(), part.candidateUnreadable.end(),
                   r.candidateUnreadable.begin() + static_cast<std::ptrdiff_t>(from));
         r.cut = part.cut;
@@ -239,6 +297,8 @@ ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFil
         r.fileUnreadable = true;
         r.equal = -1;
     }
+    if (fileKey && !r.cut && !r.ranShort && !r.fileUnreadable)
+        r.wholeKeys.push_back(LearntWholeKey{&file, *fileKey});
     return r;
 }
 

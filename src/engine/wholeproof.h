@@ -19,6 +19,12 @@ struct StopSignal {
     bool operator()() const { return closing.load(std::memory_order_relaxed) || control.StopRequested(); }
 };
 
+// A file's whole key (see Stage), worked out by a proof that read the file through.
+struct LearntWholeKey {
+    const MatchFile* file = nullptr;
+    ContentDigest whole;
+};
+
 struct ProofResult {
     int equal = -1;  // the first candidate whose whole content equals the file's, -1 for none
     bool cut = false;  // stopped before the answer: nothing is learnt
@@ -27,6 +33,10 @@ struct ProofResult {
     std::vector<bool> candidateUnreadable;  // by candidate: could not be read through at its size
     enum class Companion : std::uint8_t { Unknown, Equal, Unreadable };
     std::vector<Companion> companions;  // by companion: what the reading showed
+    // When asked for: the whole keys of the files the proof read through (or nearly, and then
+    // finished), each still as listed. They tell, in later scans, files of equal keys apart
+    // without reading them again.
+    std::vector<LearntWholeKey> wholeKeys;
 };
 
 // Compares the whole content of `file` with that of each candidate (all of the file's size),
@@ -37,10 +47,11 @@ struct ProofResult {
 // calls. With one candidate, each companion is compared with it in the same reading, which is
 // read once for all of them.
 // At most `atOnce` files are open at once (2 at least); the caller gives no more companions than
-// that leaves room for.
+// that leaves room for. With `learnWholeKeys`, the whole keys of the files read are worked out
+// along (ProofResult::wholeKeys).
 ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFile* const> candidates,
                        std::span<MatchFile* const> companions, PageBuffer& arena, const StopSignal& stopped,
-                       std::size_t atOnce);
+                       std::size_t atOnce, bool learnWholeKeys = false);
 
 // Opens an offered file through its folder's kept handle, when it still has the size it was
 // listed with: one that grew or shrank since is not the content we sized, and equals nothing.

@@ -177,8 +177,13 @@ std::unique_ptr<DigestCache> DigestCache::Open(const std::string& folder, Warn w
     std::unique_ptr<DigestCache> cache(new DigestCache(db, std::move(lock), path, warn));
     if (sqlite3_db_readonly(db, "main") == 1)
         return without("cannot be written");
-    // A scan holds the lock, so nobody else writes meanwhile: no waiting.
+    // A scan holds the lock, so nobody else writes meanwhile: no waiting. Nor need the file's own
+    // locks be taken more than once, before it is first read: each look-up then reads no more
+    // than the pages it needs, with no system call to make sure the file did not change under it
+    // since the last.
     sqlite3_busy_timeout(db, 0);
+    if (!Exec(db, "PRAGMA locking_mode=EXCLUSIVE"))
+        return without("cannot be locked (" + std::string(sqlite3_errmsg(db)) + ")");
     const std::int64_t application = PragmaNumber(db, "PRAGMA application_id", code);
     const std::int64_t layout = code == SQLITE_OK ? PragmaNumber(db, "PRAGMA user_version", code) : -1;
     if (code != SQLITE_OK) {

@@ -264,6 +264,11 @@ TEST(DigestCache, AnUnchangedTreeIsScannedAgainWithoutOpeningAFile)
     dir.Write("t/c.dat", otherTail);
     dir.Write("t/small1.txt", "small");
     dir.Write("t/small2.txt", "small");
+    // Alike but for a byte inside: only reading them through tells them apart.
+    std::string middle(10000, 'm');
+    dir.Write("t/m1.dat", middle);
+    middle[6000] = 'n';
+    dir.Write("t/m2.dat", middle);
     Settle();
     int first = 0;
     int again = 0;
@@ -391,7 +396,7 @@ TEST(DigestCache, ACacheThatCannotBeUsedIsSetAsideWithOneLine)
 TEST(DigestCache, AFullDiskSetsTheCacheAsideAndTheScanGoesOn)
 {
     TempDir dir;
-    for (int i = 0; i < 400; ++i) {  // enough rows to outgrow the little drive
+    for (int i = 0; i < 1200; ++i) {  // enough rows to outgrow the little drive
         const std::string bytes = std::string(5000, 'a') + std::to_string(i / 2);
         dir.Write("t/f" + std::to_string(i) + ".dat", bytes);
     }
