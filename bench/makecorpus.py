@@ -12,6 +12,9 @@ The hard corpora, each one shape that a careless matcher turns slow:
   same16k, same128k   20,000 identical files (16 KiB, 128 KiB)
   lastbyte            20,000 files of 64 KiB equal but for their last byte, which takes 256
                       values: 256 sets of about 78 identical files that share head and size
+  middle128k          20,000 files of 128 KiB sharing their first and last 64 KiB but for 4 bytes
+                      in their middle: 10,000 pairs of identical files, every head and tail
+                      alike, so only the whole contents tell them apart
   onegroup            one group of 80,000 identical files of 100 bytes
   pair4g              two equal files of 4 GiB. Written with real bytes by default: a sparse
                       file reads its holes as zeros, which in a cold run costs no disk read at
@@ -124,6 +127,12 @@ def make_lastbyte(dest, size=64 * 1024, count=20_000, seed=23):
     spread(dest, count, "b%05d.bin", lambda i: body + bytes([i % 256]))
 
 
+def make_middle(dest, size=128 * 1024, count=20_000, seed=26):
+    body = random.Random(seed).randbytes(size)
+    half = size // 2
+    spread(dest, count, "m%05d.bin", lambda i: body[:half] + (i // 2).to_bytes(4, "little") + body[half + 4:])
+
+
 def make_onegroup(dest, count=80_000, seed=24):
     data = random.Random(seed).randbytes(100)
     spread(dest, count, "g%05d.txt", lambda i: data)
@@ -150,6 +159,7 @@ HARD = {
     "same16k": lambda d: make_same(d, 16 * 1024),
     "same128k": lambda d: make_same(d, 128 * 1024),
     "lastbyte": make_lastbyte,
+    "middle128k": make_middle,
     "onegroup": make_onegroup,
     "pair4g": make_pair,
 }

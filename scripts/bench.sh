@@ -6,7 +6,7 @@
 #
 # rows: building and re-ordering the rows of a very large result.
 # scan: twinsift-cli against jdupes, rmlint, fdupes, rdfind and duff on generated corpora (see
-# bench/makecorpus.py: three main ones, seven hard ones and a million files), with the page
+# bench/makecorpus.py: three main ones, eight hard ones and a million files), with the page
 # cache warm and, where the machine lets us, dropped. twinsift-cli runs three ways: "twinsift",
 # a first scan with its digest cache on (emptied before every run), "ts-nocache", the same with
 # --no-cache, and "ts-rescan", a second scan of the unchanged corpus (the cache filled by an
@@ -56,7 +56,7 @@ can_drop_caches() {
   sync && { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null
 }
 
-all_corpora=(system media small tail16k tail128k same16k same128k lastbyte onegroup pair4g million)
+all_corpora=(system media small tail16k tail128k same16k same128k lastbyte middle128k onegroup pair4g million)
 all_tools=(twinsift ts-nocache ts-rescan jdupes rmlint fdupes rdfind duff)
 peer_limit_s=600
 
