@@ -108,10 +108,6 @@ public:
         }
         if (m_handOver)
             HandOver();
-    }
-
-    void KeepWhatWasLearnt()
-    {
         std::lock_guard lock(m_mutex);
         Remember();
     }
@@ -199,11 +195,6 @@ void ContentMatcher::HandOverWhileScanning(HandOverSink take, std::chrono::milli
 void ContentMatcher::FinishHandingOver()
 {
     m_impl->FinishHandingOver();
-}
-
-void ContentMatcher::KeepWhatWasLearnt()
-{
-    m_impl->KeepWhatWasLearnt();
 }
 
 }  // namespace twinsift

@@ -115,9 +115,6 @@ public:
                                std::chrono::milliseconds every = std::chrono::milliseconds(100));
     // Waits as Finish does, then hands over the last changes.
     void FinishHandingOver();
-    // After FinishHandingOver: keeps what the scan learnt of the files in the digest cache. Apart,
-    // so that the scan's end is shown without waiting for the cache to be written.
-    void KeepWhatWasLearnt();
 
 private:
     class Impl;

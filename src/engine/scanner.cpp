@@ -135,8 +135,6 @@ public:
         m_matcher.FinishHandingOver();
     }
 
-    void KeepWhatWasLearnt() { m_matcher.KeepWhatWasLearnt(); }
-
 private:
     static constexpr std::size_t kBatch = 256;  // files handed to the matcher at a time, at most
 
@@ -383,11 +381,6 @@ void Scanner::HandOverWhileScanning(HandOverSink take, std::chrono::milliseconds
 void Scanner::FinishHandingOver()
 {
     m_impl->FinishHandingOver();
-}
-
-void Scanner::KeepWhatWasLearnt()
-{
-    m_impl->KeepWhatWasLearnt();
 }
 
 }  // namespace twinsift

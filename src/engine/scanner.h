@@ -49,8 +49,6 @@ public:
     // See ContentMatcher::HandOverWhileScanning.
     void HandOverWhileScanning(HandOverSink take, std::chrono::milliseconds every = std::chrono::milliseconds(100));
     void FinishHandingOver();
-    // Then, once the end is told: keeps what was learnt in the digest cache, if there is one.
-    void KeepWhatWasLearnt();
 
 private:
     class Impl;

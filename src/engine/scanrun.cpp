@@ -79,8 +79,6 @@ void ScanTickedFoldersHandingOver(FileSystem& fs, const ScanCriteria& criteria, 
     WalkTickedFolders(scanner, control, nodes, fs.SystemFolder());
     scanner.FinishHandingOver();
     EndScan(scanner, control, ended);
-    // The window shows the groups meanwhile; its next scan waits for this one's thread.
-    scanner.KeepWhatWasLearnt();
 }
 
 ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,

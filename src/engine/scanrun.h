@@ -42,8 +42,7 @@ void ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl
                        const std::vector<TreeNodeState>& nodes, const GroupSink& take, const ScanEnded& ended);
 
 // The same, but the groups go to `take` while the walk goes on, as they are decided (see
-// ContentMatcher::HandOverWhileScanning), so that a stop has little left to hand over. What the
-// scan learnt goes to `cache` after `ended`.
+// ContentMatcher::HandOverWhileScanning), so that a stop has little left to hand over.
 void ScanTickedFoldersHandingOver(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
                                   const std::vector<TreeNodeState>& nodes, const HandOverSink& take,
                                   const ScanEnded& ended, DigestCache* cache = nullptr);

@@ -99,7 +99,6 @@ inline HandedOverScan RunScanHandingOver(FileSystem& fs, const ScanCriteria& cri
     for (const auto& folder : folders)
         scanner.ScanFolder(folder);
     scanner.FinishHandingOver();
-    scanner.KeepWhatWasLearnt();
     out.liveCounts = live.Finish(out.liveRows);
     live.ArrangeGroups(out.liveGroups, out.liveRows);
     std::vector<std::size_t> byOrder(out.groups.size());
