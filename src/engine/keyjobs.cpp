@@ -12,6 +12,7 @@ namespace twinsift::matching {
 namespace {
 
 constexpr std::size_t kMaxJobsAtOnce = 64;  // key jobs a worker takes in one go
+constexpr std::size_t kWakeShare = 32;      // key jobs queued per worker woken, at least
 constexpr std::size_t kBatchBytes = 2 << 20;  // read by a worker's batch at most
 constexpr unsigned kDiskReaders = 8;
 constexpr std::size_t kWholeBlock = 256 * 1024;  // read and hashed at a time for a whole key
@@ -95,11 +96,10 @@ void KeyJobs::Reported()
 
 void KeyJobs::WakeWorkers()
 {
-    if (m_idleWorkers == 0 || m_jobs.empty())
-        return;
-    if (m_jobs.size() > 1 && m_idleWorkers > 1)
-        m_jobReady.notify_all();
-    else
+    // A worker per batch's worth of jobs: one woken for a file or two would read them at the cost
+    // of a wake-up each, and take the ring's requests for a batch for as few.
+    const std::size_t wanted = (m_jobs.size() + kWakeShare - 1) / kWakeShare;
+    for (std::size_t i = 0; i < std::min<std::size_t>(wanted, static_cast<std::size_t>(m_idleWorkers)); ++i)
         m_jobReady.notify_one();
 }
 
@@ -154,7 +154,8 @@ void KeyJobs::WorkerLoop()
                 return;
             // A fair share of the queue, so the lock is taken twice per batch rather than twice
             // per file.
-            const std::size_t share = std::clamp<std::size_t>(m_jobs.size() / m_workerCount, 1, kMaxJobsAtOnce);
+            const std::size_t share = std::clamp<std::size_t>(
+                m_jobs.size() / m_workerCount, std::min(m_jobs.size(), kWakeShare), kMaxJobsAtOnce);
             outcomes.clear();
             do {
                 KeyJob& job = jobs.emplace_back(m_jobs.front());
