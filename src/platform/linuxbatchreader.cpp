@@ -1,13 +1,16 @@
 // Batches of small files read through an io_uring: three requests to the kernel for a whole
-// batch, where reading the files one by one asks five of it per file.
+// batch and two looks per file, where reading the files one by one asks five calls of it per file.
 //
 //   1. every file opened, relative to its folder's kept descriptor, as OpenFileIn opens it
-//   2. every file opened looked at: only a regular file is read
-//   3. per file a chain, each step run whatever the one before gave (a short read must not cut
-//      it): its parts read without waiting for the disk, its state taken, the file closed
+//   2. every file opened looked at (statx): only a regular file is read
+//   3. every part read, without waiting for the disk
+//   4. every file read looked at again (statx): its state after the last read
+//   5. every file closed
 //
-// Where the kernel grants no ring, or refuses one of these steps, or descriptors run short, the
-// file is opened and read just as OpenFileIn and FileReader would.
+// 1, 3 and 5 go through the ring, one request each for the whole batch; the looks are asked
+// directly, as the ring hands every statx to a worker thread of its own, and the batch would sleep
+// until it is done. Where the kernel grants no ring, or refuses one of these steps, or descriptors
+// run short, the file is opened and read just as OpenFileIn and FileReader would.
 
 #include "keptfolders.h"
 #include "linuxfiles.h"
@@ -246,32 +249,33 @@ private:
         for (std::size_t i = 0; i < m_entries.size(); ++i) {
             Entry& e = m_entries[i];
             if (InRing(e) && e.fd >= 0)
-                ::io_uring_prep_statx(Queue(i, kLook), e.fd, "", AT_EMPTY_PATH, kStateMask, &e.look);
+                Answered((static_cast<std::uint64_t>(i) << kStepBits) | kLook,
+                         ::statx(e.fd, "", AT_EMPTY_PATH, kStateMask, &e.look) == 0 ? 0 : -errno);
         }
-        Complete();
     }
 
     void ReadAndClose()
     {
         for (std::size_t i = 0; i < m_entries.size(); ++i) {
             Entry& e = m_entries[i];
+            if (!InRing(e) || e.fd < 0 || !e.regular)
+                continue;
+            m_outcomes[i].opened = true;
+            for (std::size_t k = 0; k < e.parts.size(); ++k) {
+                Part& part = e.parts[k];
+                io_uring_sqe* sqe = Queue(i, static_cast<Step>(kRead + k));
+                ::io_uring_prep_read(sqe, e.fd, part.into.data(), static_cast<unsigned>(part.into.size()), part.offset);
+                sqe->rw_flags = RWF_NOWAIT;
+            }
+        }
+        Complete();
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            Entry& e = m_entries[i];
             if (!InRing(e) || e.fd < 0)
                 continue;
-            if (e.regular) {
-                m_outcomes[i].opened = true;
-                const auto chain = static_cast<unsigned>(e.parts.size() + 2);
-                for (std::size_t k = 0; k < e.parts.size(); ++k) {
-                    Part& part = e.parts[k];
-                    io_uring_sqe* sqe = Queue(i, static_cast<Step>(kRead + k), chain - static_cast<unsigned>(k));
-                    ::io_uring_prep_read(sqe, e.fd, part.into.data(), static_cast<unsigned>(part.into.size()),
-                                         part.offset);
-                    sqe->rw_flags = RWF_NOWAIT;
-                    sqe->flags |= IOSQE_IO_HARDLINK;
-                }
-                io_uring_sqe* state = Queue(i, kState, 2);
-                ::io_uring_prep_statx(state, e.fd, "", AT_EMPTY_PATH, kStateMask, &e.state);
-                state->flags |= IOSQE_IO_HARDLINK;
-            }
+            if (e.regular)
+                Answered((static_cast<std::uint64_t>(i) << kStepBits) | kState,
+                         ::statx(e.fd, "", AT_EMPTY_PATH, kStateMask, &e.state) == 0 ? 0 : -errno);
             ::io_uring_prep_close(Queue(i, kClose), e.fd);
         }
         Complete();
