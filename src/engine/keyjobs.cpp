@@ -1,5 +1,6 @@
 #include "keyjobs.h"
 
+#include "batchedfile.h"
 #include "wholeproof.h"
 
 #include <xxhash.h>
@@ -11,6 +12,8 @@ namespace twinsift::matching {
 namespace {
 
 constexpr std::size_t kMaxJobsAtOnce = 64;  // key jobs a worker takes in one go
+constexpr std::size_t kWakeShare = 32;      // key jobs queued per worker woken, at least
+constexpr std::size_t kBatchBytes = 2 << 20;  // read by a worker's batch at most
 constexpr unsigned kDiskReaders = 8;
 constexpr std::size_t kWholeBlock = 256 * 1024;  // read and hashed at a time for a whole key
 constexpr std::size_t kResidentBudget = 8 << 20;  // group firsts' contents kept for proofs
@@ -93,11 +96,10 @@ void KeyJobs::Reported()
 
 void KeyJobs::WakeWorkers()
 {
-    if (m_idleWorkers == 0 || m_jobs.empty())
-        return;
-    if (m_jobs.size() > 1 && m_idleWorkers > 1)
-        m_jobReady.notify_all();
-    else
+    // A worker per batch's worth of jobs: one woken for a file or two would read them at the cost
+    // of a wake-up each, and take the ring's requests for a batch for as few.
+    const std::size_t wanted = (m_jobs.size() + kWakeShare - 1) / kWakeShare;
+    for (std::size_t i = 0; i < std::min<std::size_t>(wanted, static_cast<std::size_t>(m_idleWorkers)); ++i)
         m_jobReady.notify_one();
 }
 
@@ -137,11 +139,9 @@ void KeyJobs::DropQueues()
 void KeyJobs::WorkerLoop()
 {
     Buffers buffers;
+    const std::unique_ptr<BatchReader> batchReader = m_fs.NewBatchReader();
+    Batch batch;
     std::vector<KeyJob> jobs;
-    struct Outcome {
-        KeyResult result;
-        std::unique_ptr<FileReader> reader;  // kept open when the bytes must come from the disk
-    };
     std::vector<Outcome> outcomes;
     for (;;) {
         jobs.clear();
@@ -154,7 +154,8 @@ void KeyJobs::WorkerLoop()
                 return;
             // A fair share of the queue, so the lock is taken twice per batch rather than twice
             // per file.
-            const std::size_t share = std::clamp<std::size_t>(m_jobs.size() / m_workerCount, 1, kMaxJobsAtOnce);
+            const std::size_t share = std::clamp<std::size_t>(
+                m_jobs.size() / m_workerCount, std::min(m_jobs.size(), kWakeShare), kMaxJobsAtOnce);
             outcomes.clear();
             do {
                 KeyJob& job = jobs.emplace_back(m_jobs.front());
@@ -169,17 +170,24 @@ void KeyJobs::WorkerLoop()
         // a batch keeps only a few of them open: a cold batch would hold a descriptor per file.
         std::size_t keptOpen = 0;
         const std::size_t keepOpen = std::max<std::size_t>(1, m_proofTokensAll / m_workerCount);
-        for (std::size_t i = 0; i < jobs.size(); ++i) {
-            const KeyJob& job = jobs[i];
-            Outcome& o = outcomes[i];
-            if (o.result.outcome == HashOutcome::Key)  // remembered from an earlier scan
-                continue;
-            ReadKeys(job, buffers, o.result, o.reader, false);
-            const bool toDisk =
-                o.result.outcome == HashOutcome::NotCached || o.result.alsoOutcome == HashOutcome::NotCached;
-            if (!toDisk || ++keptOpen > keepOpen)
-                o.reader.reset();
-            ranShort = ranShort || o.result.outcome == HashOutcome::Retry;
+        // The files of a batch are open together, no more of them than a batch may keep open;
+        // their keys are taken before the next batch reads into the same buffers.
+        for (std::size_t from = 0; from < jobs.size();) {
+            const std::size_t to = ReadBatch(jobs, from, keepOpen, outcomes, *batchReader, batch);
+            for (std::size_t i = from; i < to; ++i) {
+                Outcome& o = outcomes[i];
+                if (o.result.outcome == HashOutcome::Key)  // remembered from an earlier scan
+                    continue;
+                if (!o.batched || o.reader) {  // else the batch could not open it: its outcome says why
+                    ReadKeys(jobs[i], buffers, o.result, o.reader, false);
+                    const bool toDisk =
+                        o.result.outcome == HashOutcome::NotCached || o.result.alsoOutcome == HashOutcome::NotCached;
+                    if (!toDisk || o.batched || ++keptOpen > keepOpen)
+                        o.reader.reset();
+                }
+                ranShort = ranShort || o.result.outcome == HashOutcome::Retry;
+            }
+            from = to;
         }
         if (ranShort)  // descriptors are held elsewhere for a moment: try again after it
             std::this_thread::sleep_for(kShortOfDescriptorsPause);
@@ -188,6 +196,57 @@ void KeyJobs::WorkerLoop()
             Report(jobs[i], outcomes[i].result, outcomes[i].reader);
         Reported();
     }
+}
+
+// Reads the jobs from `from` on that a batch takes, up to `atOnce` files, in one go; returns
+// where the next batch starts. A job so read gets a reader answering from what was read, or its
+// outcome when its file could not be opened; the others are read on their own.
+std::size_t KeyJobs::ReadBatch(std::span<const KeyJob> jobs, std::size_t from, std::size_t atOnce,
+                               std::span<Outcome> outcomes, BatchReader& reader, Batch& batch)
+{
+    batch.parts.clear();
+    batch.members.clear();
+    std::uint64_t bytes = 0;
+    std::size_t next = from;
+    for (; next < jobs.size() && batch.members.size() < atOnce; ++next) {
+        if (outcomes[next].result.outcome == HashOutcome::Key)
+            continue;
+        const std::optional<ReadPlan> plan = PlanKeyReads(jobs[next].file->size, jobs[next].stage, jobs[next].also);
+        if (!plan)
+            continue;
+        if (bytes + plan->bytes > kBatchBytes)
+            break;
+        batch.members.push_back({next, *plan, 0});
+        bytes += plan->bytes;
+    }
+    if (batch.members.empty() || Abandoned())
+        return next;
+    batch.arena.Reserve(static_cast<std::size_t>(bytes));
+    std::byte* into = batch.arena.data();
+    for (Batch::Member& m : batch.members) {
+        m.firstPart = batch.parts.size();
+        for (std::size_t k = 0; k < m.plan.count; ++k) {
+            const auto length = static_cast<std::size_t>(m.plan.parts[k].length);
+            batch.parts.push_back({m.plan.parts[k].offset, std::span(into, length)});
+            into += length;
+        }
+    }
+    for (const Batch::Member& m : batch.members)
+        AddOffered(reader, *jobs[m.job].file, std::span(batch.parts).subspan(m.firstPart, m.plan.count));
+    const std::span<const BatchReader::Outcome> read = WhileWaiting([&] { return reader.Run(); });
+    for (std::size_t i = 0; i < batch.members.size(); ++i) {
+        const Batch::Member& m = batch.members[i];
+        Outcome& o = outcomes[m.job];
+        std::unique_ptr<FileReader> file;
+        if (read[i].opened)
+            file = std::make_unique<BatchedFile>(std::span(batch.parts).subspan(m.firstPart, m.plan.count), read[i]);
+        bool ranShort = false;
+        o.reader = Offered(std::move(file), *jobs[m.job].file, read[i].ranShort, read[i].error, &ranShort);
+        o.batched = true;
+        if (!o.reader)
+            o.result.outcome = ranShort ? HashOutcome::Retry : HashOutcome::Unreadable;
+    }
+    return next;
 }
 
 void KeyJobs::DiskReaderLoop()
@@ -349,8 +408,7 @@ KeyJobs::HashOutcome KeyJobs::ComputeKey(const MatchFile& f, Stage s, PageBuffer
 {
     if (s == Whole)
         return WholeKey(f, buffer, key, reader, mayWait);
-    const std::uint64_t length = s == Head ? std::min(f.size, kHeadBytes) : kTailBytes;
-    const std::uint64_t offset = s == Head ? 0 : f.size - kTailBytes;
+    const auto [offset, length] = KeyPartOf(s, f.size);
     const HashOutcome read = ReadBlock(reader, std::span(buffer.data(), static_cast<std::size_t>(length)), offset, mayWait);
     if (read != HashOutcome::Key)
         return read;

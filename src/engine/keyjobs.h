@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batchedfile.h"
 #include "filesystem.h"
 #include "keycache.h"
 #include "matchrecords.h"
@@ -82,7 +83,26 @@ private:
         PageBuffer candidate;
     };
 
+    // A worker's batch: the parts its jobs read, and where they are read into.
+    struct Outcome {
+        KeyResult result;
+        std::unique_ptr<FileReader> reader;  // kept open when the bytes must come from the disk
+        bool batched = false;                // read by a batch: `reader` answers from what it read
+    };
+    struct Batch {
+        struct Member {
+            std::size_t job = 0;
+            ReadPlan plan;
+            std::size_t firstPart = 0;
+        };
+        std::vector<Member> members;
+        std::vector<BatchReader::Part> parts;
+        PageBuffer arena;
+    };
+
     void WorkerLoop();
+    std::size_t ReadBatch(std::span<const KeyJob> jobs, std::size_t from, std::size_t atOnce,
+                          std::span<Outcome> outcomes, BatchReader& reader, Batch& batch);
     void Remembered(const KeyJob& job, KeyResult& r) const;
     void DiskReaderLoop();
     void ReadKeys(const KeyJob& job, Buffers& buffers, KeyResult& r, std::unique_ptr<FileReader>& reader,

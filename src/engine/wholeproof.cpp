@@ -215,19 +215,37 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
     return true;
 }
 
+// The folder path OpenFileIn is given for `file`: none when its folder's handle is kept.
+std::string FolderPathToOpen(const MatchFile& file)
+{
+    return file.folder->handle ? std::string() : file.folder->Path();
+}
+
 }  // namespace
+
+std::unique_ptr<FileReader> Offered(std::unique_ptr<FileReader> reader, const MatchFile& file, bool openRanShort,
+                                    int openError, bool* ranShort)
+{
+    if (ranShort)
+        *ranShort = !reader && openRanShort;
+    file.openError.store(static_cast<std::int16_t>(reader ? 0 : openError), std::memory_order_relaxed);
+    if (reader && reader->SizeWhenOpened() != file.size)
+        return nullptr;
+    return reader;
+}
+
+void AddOffered(BatchReader& batch, const MatchFile& file, std::span<BatchReader::Part> parts)
+{
+    batch.Add(file.folder->handle.get(), FolderPathToOpen(file), file.name, parts);
+}
 
 std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file, bool* ranShort)
 {
     // Not a wait a stop may leave behind: the open reads the folder's handle, which the walk owns.
-    auto reader = fs.OpenFileIn(file.folder->handle.get(), file.folder->handle ? std::string() : file.folder->Path(),
-                                file.name);
-    if (ranShort)
-        *ranShort = !reader && fs.LastOpenRanShort();
-    file.openError.store(static_cast<std::int16_t>(reader ? 0 : fs.LastOpenError()), std::memory_order_relaxed);
-    if (reader && reader->SizeWhenOpened() != file.size)
-        return nullptr;
-    return reader;
+    auto reader = fs.OpenFileIn(file.folder->handle.get(), FolderPathToOpen(file), file.name);
+    const bool openRanShort = !reader && fs.LastOpenRanShort();
+    const int openError = reader ? 0 : fs.LastOpenError();
+    return Offered(std::move(reader), file, openRanShort, openError, ranShort);
 }
 
 bool StillAsListed(FileReader& reader, const MatchFile& file)

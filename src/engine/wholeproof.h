@@ -59,6 +59,13 @@ ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFil
 // be opened only for want of descriptors: then it may well open later.
 std::unique_ptr<FileReader> OpenOffered(FileSystem& fs, const MatchFile& file, bool* ranShort = nullptr);
 
+// What OpenOffered makes of an open of `file` made elsewhere (a batch's, say): `reader`, or
+// nothing when it was not opened, or not at its listed size; its error is noted with the file.
+std::unique_ptr<FileReader> Offered(std::unique_ptr<FileReader> reader, const MatchFile& file, bool openRanShort,
+                                    int openError, bool* ranShort);
+// Queues `file` in a batch, named as OpenOffered names it.
+void AddOffered(BatchReader& batch, const MatchFile& file, std::span<BatchReader::Part> parts);
+
 // Whether the open file still has the size, last-write and change times the listing saw. Asked
 // after the last read of it: every write moves the change time, so what was read between the
 // listing and this look is one version of the file, the one that was listed.

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace twinsift {
 
@@ -73,6 +74,65 @@ public:
     virtual void AdviseDone() {}
 };
 
+class FileSystem;
+
+// Reads parts of many small files in one go: each file is opened as OpenFileIn opens it, its parts
+// read as ReadAtIfCached reads them (never waiting for the disk), its state taken as StateNow
+// takes it after the last read, and closed. Where the system takes a whole batch in one request,
+// a file costs a fraction of a system call rather than five. One per thread; never shared.
+class BatchReader {
+public:
+    virtual ~BatchReader() = default;
+
+    // Bytes to read from `offset` into `into`; `got` is then what ReadAtIfCached would have
+    // given, taken up to the end: the count read (fewer only at the end of the file),
+    // FileReader::kNotCached, or -1 on an error.
+    struct Part {
+        std::uint64_t offset = 0;
+        std::span<std::byte> into;
+        std::ptrdiff_t got = -1;
+    };
+    // What became of one file.
+    struct Outcome {
+        bool opened = false;    // opened as a regular file, and its parts read
+        bool ranShort = false;  // not opened, only for want of descriptors (LastOpenRanShort)
+        int error = 0;          // why not opened (LastOpenError)
+        std::uint64_t sizeWhenOpened = 0;
+        std::optional<FileReader::State> stateAfter;  // StateNow after the last read
+    };
+
+    // Queues a file, named as for OpenFileIn, with the parts to read (which must outlive the next
+    // Run). Whatever the batch needs of the folder and name is taken now: Run touches nothing of
+    // the caller's but the parts, so a caller may leave a Run that hangs behind.
+    virtual void Add(const FolderHandle* folder, const std::string& folderPath, const char* name,
+                     std::span<Part> parts) = 0;
+    // Reads every file queued since the last Run; the outcomes come in the order of Add and hold
+    // until the next Add.
+    virtual std::span<const Outcome> Run() = 0;
+
+    // One file's parts and state, through a reader already open.
+    static Outcome ReadOne(FileReader& reader, std::span<Part> parts);
+};
+
+// The batch reader of a file system that has no better way: each file opened on Add, through
+// OpenFileIn, and read on Run.
+class OneByOneBatchReader final : public BatchReader {
+public:
+    explicit OneByOneBatchReader(FileSystem& fs) : m_fs(fs) {}
+    void Add(const FolderHandle* folder, const std::string& folderPath, const char* name,
+             std::span<Part> parts) override;
+    std::span<const Outcome> Run() override;
+
+private:
+    struct Queued {
+        std::unique_ptr<FileReader> reader;
+        std::span<Part> parts;
+    };
+    FileSystem& m_fs;
+    std::vector<Queued> m_queued;
+    std::vector<Outcome> m_outcomes;
+};
+
 // The file-system services of the operating system: the only door through which the engine
 // reaches the disk. One implementation talks to Linux, tests hand the engine a fake.
 class FileSystem {
@@ -118,6 +178,9 @@ public:
     // How many files the readers of a scan may hold open at once, beside the walk's folders: a
     // share of the descriptors the process may have.
     virtual std::size_t ReadersAtOnce() const { return 256; }
+
+    // A batch reader for the calling thread.
+    virtual std::unique_ptr<BatchReader> NewBatchReader();
 
     // Whether the path names an existing folder (links followed).
     virtual bool FolderExists(const std::string& path) = 0;

@@ -1,6 +1,7 @@
 #include "linuxfilesystem.h"
 
 #include "keptfolders.h"
+#include "linuxfiles.h"
 #include "linuxtrash.h"
 #include "trashplaces.h"
 #include "uniquefd.h"
@@ -23,11 +24,6 @@
 
 namespace twinsift {
 namespace {
-
-FileTime ToFileTime(const struct statx_timestamp& t)
-{
-    return FileTime{t.tv_sec, static_cast<std::int32_t>(t.tv_nsec)};
-}
 
 std::uint64_t DeviceOf(const struct statx& sx)
 {
@@ -305,7 +301,8 @@ private:
     std::uint64_t m_size;
 };
 
-// A reader for a file just opened, or nothing when it is not a regular file.
+}  // namespace
+
 std::unique_ptr<FileReader> RegularFileReader(Fd fd)
 {
     if (!fd)
@@ -317,15 +314,10 @@ std::unique_ptr<FileReader> RegularFileReader(Fd fd)
     return std::make_unique<LinuxFileReader>(std::move(fd), static_cast<std::uint64_t>(st.st_size));
 }
 
-// O_NONBLOCK: should a FIFO have taken a file's place since the listing, opening it must not
-// wait for a writer. The type is checked right after, on the open descriptor.
-constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-
-}  // namespace
-
 LinuxFileSystem::LinuxFileSystem() : LinuxFileSystem(LinuxTrash::DefaultDataHome() + "/Trash") {}
 
-LinuxFileSystem::LinuxFileSystem(std::string homeTrash) : m_homeTrash(std::move(homeTrash))
+LinuxFileSystem::LinuxFileSystem(std::string homeTrash, int ringRefusal)
+    : m_homeTrash(std::move(homeTrash)), m_ringRefusal(ringRefusal)
 {
     // A deep tree keeps one open folder per level; allow as many as the system lets us.
     struct rlimit limit {};

@@ -27,8 +27,11 @@ class KeptFolders;
 class LinuxFileSystem final : public FileSystem {
 public:
     // `homeTrash` is the user's home trash ($XDG_DATA_HOME/Trash); by default the running user's.
+    // `ringRefusal`, when not 0, is the error the kernel is taken to give every thread that asks
+    // for an io_uring, as where it is disabled or filtered out: the batch readers then fall back
+    // to opening and reading files one by one.
     LinuxFileSystem();
-    explicit LinuxFileSystem(std::string homeTrash);
+    explicit LinuxFileSystem(std::string homeTrash, int ringRefusal = 0);
 
     OpenedFolder OpenDirectory(const Directory* parent, std::string_view name, const std::string& path) override;
     std::unique_ptr<FileReader> OpenFile(const std::string& path) override;
@@ -43,12 +46,15 @@ public:
     bool LastOpenRanShort() const override;
     int LastOpenError() const override;
     std::size_t ReadersAtOnce() const override { return m_readersAtOnce; }
+    // Through an io_uring of the thread's own where the kernel grants one (linuxbatchreader.cpp).
+    std::unique_ptr<BatchReader> NewBatchReader() override;
 
 private:
     // Folders kept open for OpenFileIn (keptfolders.h), let go when an open wants their room.
     std::shared_ptr<KeptFolders> m_kept;
     std::size_t m_readersAtOnce = 4;
     std::string m_homeTrash;
+    int m_ringRefusal = 0;
 };
 
 }  // namespace twinsift

@@ -3,6 +3,7 @@
 // unreadable files, every criteria setting, and stops at random points.
 
 #include "fakefilesystem.h"
+#include "randomcontent.h"
 #include "rows.h"
 #include "referencescanner.h"
 #include "scanhelpers.h"
@@ -36,28 +37,7 @@ struct RandomTree {
         return std::string(stems[Pick(7)]) + std::to_string(i) + extensions[Pick(9)];
     }
 
-    // Contents built from a few bases per size, varied where staged hashing looks: the first
-    // byte, a byte just past the head, the middle, the last 4 KiB, the last byte.
-    std::string Content()
-    {
-        static const std::uint64_t sizes[] = {0, 1, 7, 4096, 4097, 6000, 65536, 65537, 70000, 150000};
-        const std::uint64_t size = sizes[Pick(10)];
-        std::string c(size, '\0');
-        std::mt19937 base(static_cast<unsigned>(size));
-        for (auto& ch : c)
-            ch = static_cast<char>(base() % 7);
-        if (size == 0)
-            return c;
-        switch (Pick(7)) {
-        case 0: c[0] ^= 1; break;
-        case 1: if (size > 4100) c[4100] ^= 1; break;
-        case 2: c[size / 2] ^= 1; break;
-        case 3: if (size > 5000) c[size - 3000] ^= 1; break;
-        case 4: c[size - 1] ^= 1; break;
-        default: break;  // the base itself: most files have a twin
-        }
-        return c;
-    }
+    std::string Content() { return testing::RandomContent(rng); }
 
     void Fill(FakeFileSystem& fs, const std::string& folder, int depth, int& counter,
               std::vector<std::string>& files, std::vector<std::string>& folders)

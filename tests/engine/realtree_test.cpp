@@ -2,6 +2,7 @@
 // FIFOs, hard links, and a tree deeper than any path the system takes in one piece.
 
 #include "linuxfilesystem.h"
+#include "randomcontent.h"
 #include "scanhelpers.h"
 #include "tempdir.h"
 
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 
 namespace twinsift {
 namespace {
@@ -105,6 +107,37 @@ TEST(RealTree, UnreadableFilesJoinNoGroup)
     dir.Chmod("b.dat", 0);
     LinuxFileSystem fs;
     EXPECT_TRUE(PathsOf(RunScan(fs, {}, {dir.Path()}).groups).empty());
+}
+
+// Small files are read in batches, through the kernel's io_uring where it grants one and one by
+// one where it does not: either way a scan finds exactly the files of equal content.
+TEST(RealTree, BatchesReadThroughARingOrOneByOneFindTheSameGroups)
+{
+    testing::TempDir dir;
+    std::mt19937 rng(1789);
+    std::map<std::string, std::vector<std::string>> byContent;
+    for (int i = 0; i < 500; ++i) {
+        const std::string content = testing::RandomContent(rng);
+        if (content.empty())
+            continue;
+        byContent[content].push_back(dir.Write("f" + std::to_string(i % 7) + "/" + std::to_string(i) + ".dat", content));
+    }
+    std::vector<std::vector<std::string>> expected;
+    for (auto& [content, paths] : byContent) {
+        if (paths.size() > 1)
+            expected.push_back(Sorted(paths));
+    }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_GT(expected.size(), 10u);
+    for (const int ringRefusal : {0, ENOSYS}) {
+        SCOPED_TRACE(ringRefusal ? "one by one" : "ring");
+        LinuxFileSystem fs(dir.Path("trash"), ringRefusal);
+        std::vector<std::vector<std::string>> groups;
+        for (const auto& g : PathsOf(RunScan(fs, {}, {dir.Path()}).groups))
+            groups.push_back(Sorted(g));
+        std::sort(groups.begin(), groups.end());
+        EXPECT_EQ(groups, expected);
+    }
 }
 
 // Kernels from 6.13 give a write that follows a look at a file a change time of its own, however

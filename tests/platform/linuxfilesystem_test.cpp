@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <vector>
@@ -242,6 +244,179 @@ TEST(LinuxFileSystem, TrashFoldersCarryTheSystemBit)
         EXPECT_EQ(top[name].attributes, Attr::Directory | Attr::Hidden | Attr::System) << name;
     EXPECT_EQ(top["sub"].attributes, Attr::Directory);
     EXPECT_EQ(sub[".Trash-0"].attributes, Attr::Directory | Attr::Hidden);
+}
+
+
+// The file systems a batch reader comes from: the kernel's io_uring where it grants one, and the
+// one-by-one reads of a kernel that refuses it.
+std::vector<std::unique_ptr<LinuxFileSystem>> BothWays(const testing::TempDir& dir)
+{
+    std::vector<std::unique_ptr<LinuxFileSystem>> ways;
+    ways.push_back(std::make_unique<LinuxFileSystem>(dir.Path("trash"), 0));
+    ways.push_back(std::make_unique<LinuxFileSystem>(dir.Path("trash"), ENOSYS));
+    return ways;
+}
+
+bool KernelGrantsRings()
+{
+    std::ifstream disabled("/proc/sys/kernel/io_uring_disabled");
+    int value = 0;
+    return !(disabled >> value) || value == 0;
+}
+
+TEST(LinuxFileSystem, ABatchReaderFallsBackToOneByOneWhereTheKernelRefusesRings)
+{
+    testing::TempDir dir;
+    const auto ways = BothWays(dir);
+    EXPECT_TRUE(dynamic_cast<OneByOneBatchReader*>(ways[1]->NewBatchReader().get()));
+    if (KernelGrantsRings()) {
+        EXPECT_FALSE(dynamic_cast<OneByOneBatchReader*>(ways[0]->NewBatchReader().get()));
+    }
+}
+
+std::optional<FileReader::State> StateOf(const std::string& path)
+{
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_SIZE | STATX_MTIME | STATX_CTIME, &sx) != 0)
+        return std::nullopt;
+    return FileReader::State{sx.stx_size, {sx.stx_mtime.tv_sec, static_cast<std::int32_t>(sx.stx_mtime.tv_nsec)},
+                             {sx.stx_ctime.tv_sec, static_cast<std::int32_t>(sx.stx_ctime.tv_nsec)}};
+}
+
+bool operator==(const FileReader::State& a, const FileReader::State& b)
+{
+    return a.size == b.size && a.modified == b.modified && a.changed == b.changed;
+}
+
+// Every file of a batch gives what opening and reading it alone gives: its bytes, read only as
+// a regular file and never through a link, a FIFO without waiting, and the state after the reads;
+// through a kept folder or by path, with a ring or without.
+TEST(LinuxFileSystem, ABatchReadsEachFileAsOpeningItAloneWould)
+{
+    testing::TempDir dir;
+    std::string random(10000, '\0');
+    for (std::size_t i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 7919 + i / 13) % 251);
+    enum Kind { File, Missing, Fifo, Link, Folder };
+    const struct Case {
+        const char* name;
+        Kind kind;
+        std::string content;
+        std::vector<std::pair<std::uint64_t, std::size_t>> parts;  // offset, length
+        int error;
+    } cases[] = {
+        {"empty", File, "", {}, 0},
+        {"one", File, "x", {{0, 1}}, 0},
+        {"block", File, random.substr(0, 4096), {{0, 4096}}, 0},
+        {"headtail", File, random, {{0, 4096}, {10000 - 4096, 4096}}, 0},
+        {"beyondtheend", File, "ten bytes!", {{0, 4096}}, 0},
+        {"missing", Missing, "", {{0, 4096}}, ENOENT},
+        {"pipe", Fifo, "", {{0, 4096}}, 0},
+        {"link", Link, "", {{0, 4096}}, ELOOP},
+        {"folder", Folder, "", {{0, 4096}}, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.Path("d/" + std::string(c.name));
+        if (c.kind == File)
+            dir.Write("d/" + std::string(c.name), c.content);
+        else if (c.kind == Fifo)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else if (c.kind == Link)
+            dir.Symlink(dir.Path("d/headtail"), "d/" + std::string(c.name));
+        else if (c.kind == Folder)
+            dir.MakeDir("d/" + std::string(c.name));
+    }
+    for (const auto& fs : BothWays(dir)) {
+        const std::unique_ptr<FolderHandle> kept = KeptOpen(*fs, dir.Path("d/"));
+        ASSERT_TRUE(kept);
+        const std::unique_ptr<BatchReader> batch = fs->NewBatchReader();
+        for (const FolderHandle* folder : std::initializer_list<const FolderHandle*>{kept.get(), nullptr}) {
+            SCOPED_TRACE(::testing::Message() << (folder ? "kept folder" : "by path") << ", "
+                                            << (dynamic_cast<OneByOneBatchReader*>(batch.get()) ? "one by one" : "ring"));
+            std::vector<std::vector<std::byte>> buffers;
+            std::vector<std::vector<BatchReader::Part>> parts;
+            for (const Case& c : cases) {
+                auto& mine = parts.emplace_back();
+                for (const auto& [offset, length] : c.parts)
+                    mine.push_back({offset, std::span(buffers.emplace_back(length).data(), length)});
+            }
+            for (std::size_t i = 0; i < std::size(cases); ++i)
+                batch->Add(folder, folder ? std::string() : dir.Path("d/"), cases[i].name, parts[i]);
+            const std::span<const BatchReader::Outcome> outcomes = batch->Run();
+            ASSERT_EQ(outcomes.size(), std::size(cases));
+            for (std::size_t i = 0; i < std::size(cases); ++i) {
+                const Case& c = cases[i];
+                SCOPED_TRACE(c.name);
+                const BatchReader::Outcome& o = outcomes[i];
+                EXPECT_EQ(o.opened, c.kind == File);
+                EXPECT_FALSE(o.ranShort);
+                EXPECT_EQ(o.error, c.error);
+                if (c.kind != File)
+                    continue;
+                EXPECT_EQ(o.sizeWhenOpened, c.content.size());
+                ASSERT_TRUE(o.stateAfter);
+                EXPECT_TRUE(*o.stateAfter == *StateOf(dir.Path("d/" + std::string(c.name))));
+                for (const BatchReader::Part& part : parts[i]) {
+                    const std::string expected = c.content.substr(std::min<std::size_t>(part.offset, c.content.size()),
+                                                                  part.into.size());
+                    ASSERT_EQ(part.got, static_cast<std::ptrdiff_t>(expected.size()));
+                    EXPECT_EQ(std::string(reinterpret_cast<const char*>(part.into.data()), expected.size()), expected);
+                }
+            }
+        }
+    }
+}
+
+// One file read by a batch of its own, into one part.
+BatchReader::Outcome ReadAlone(BatchReader& batch, const FolderHandle* folder, const char* name,
+                               BatchReader::Part& part)
+{
+    batch.Add(folder, {}, name, std::span(&part, 1));
+    const std::span<const BatchReader::Outcome> outcomes = batch.Run();
+    return outcomes.size() == 1 ? outcomes[0] : BatchReader::Outcome{};
+}
+
+// The state a batch reports is the file's after the reads, not the listing's: a file written to
+// since it was listed shows its new times, by which it counts as changed during the scan.
+TEST(LinuxFileSystem, ABatchReportsAFileWrittenSinceItWasListedAsItIsNow)
+{
+    testing::TempDir dir;
+    dir.Write("d/f", "before");
+    for (const auto& fs : BothWays(dir)) {
+        const std::optional<FileReader::State> listed = StateOf(dir.Path("d/f"));
+        struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000, 0}};  // a last write long before
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.Path("d/f").c_str(), times, 0), 0);
+        std::vector<std::byte> buffer(6);
+        BatchReader::Part part{0, buffer};
+        const BatchReader::Outcome read = ReadAlone(*fs->NewBatchReader(), KeptOpen(*fs, dir.Path("d/")).get(), "f", part);
+        ASSERT_TRUE(read.stateAfter && listed);
+        EXPECT_FALSE(*read.stateAfter == *listed);
+        EXPECT_TRUE(*read.stateAfter == *StateOf(dir.Path("d/f")));
+        EXPECT_EQ(part.got, 6);
+    }
+}
+
+// Short of descriptors, a batch lets kept folders go as an open alone does; a file it still
+// cannot open says so, and opens in a later batch once the batch's own hold on its folder is gone.
+TEST(LinuxFileSystem, ABatchShortOfDescriptorsSaysSoAndOpensTheFileLater)
+{
+    testing::TempDir dir;
+    dir.Write("a/b.txt", "in a");
+    for (const auto& fs : BothWays(dir)) {
+        const std::unique_ptr<FolderHandle> kept = KeptOpen(*fs, dir.Path("a/"));
+        ASSERT_TRUE(kept);
+        const std::unique_ptr<BatchReader> batch = fs->NewBatchReader();
+        const AllDescriptorsTaken taken;
+        std::vector<std::byte> buffer(4);
+        BatchReader::Part part{0, buffer};
+        const BatchReader::Outcome first = ReadAlone(*batch, kept.get(), "b.txt", part);
+        if (!first.opened) {
+            EXPECT_TRUE(first.ranShort);
+            EXPECT_TRUE(ReadAlone(*batch, kept.get(), "b.txt", part).opened);
+        }
+        EXPECT_EQ(part.got, 4);
+        EXPECT_EQ(std::memcmp(buffer.data(), "in a", 4), 0);
+    }
 }
 
 }  // namespace
