@@ -17,6 +17,7 @@ constexpr std::size_t kBatchBytes = 2 << 20;  // read by a worker's batch at mos
 constexpr unsigned kDiskReaders = 8;
 constexpr std::size_t kWholeBlock = 256 * 1024;  // read and hashed at a time for a whole key
 constexpr std::size_t kResidentBudget = 8 << 20;  // group firsts' contents kept for proofs
+constexpr std::size_t kRecentBudget = 8 << 20;    // contents last read whole, kept for proofs
 constexpr auto kShortOfDescriptorsPause = std::chrono::milliseconds(2);
 
 // The head and tail keys of files larger than the head only tell candidates apart: equality is
@@ -36,8 +37,9 @@ ContentDigest QuickKey(std::span<const std::byte> bytes)
 
 }  // namespace
 
-KeyJobs::KeyJobs(FileSystem& fs, ScanControl& control, std::mutex& lock, SizeDecisions& decisions, KeyCache* cache)
-    : m_fs(fs), m_control(control), m_mutex(lock), m_decisions(decisions), m_cache(cache)
+KeyJobs::KeyJobs(FileSystem& fs, ScanControl& control, std::mutex& lock, SizeDecisions& decisions,
+                 bool learnWholeKeys)
+    : m_fs(fs), m_control(control), m_mutex(lock), m_decisions(decisions), m_learnWholeKeys(learnWholeKeys)
 {
 }
 
@@ -134,6 +136,9 @@ void KeyJobs::DropQueues()
     m_heldReaders = 0;
     decltype(m_resident)().swap(m_resident);
     m_residentBytes = 0;
+    decltype(m_recent)().swap(m_recent);
+    decltype(m_recentOrder)().swap(m_recentOrder);
+    m_recentBytes = 0;
 }
 
 void KeyJobs::WorkerLoop()
@@ -162,7 +167,7 @@ void KeyJobs::WorkerLoop()
                 m_jobs.pop_front();
                 if (job.stage == Head)
                     job.also = m_decisions.AlsoWithHead(*job.file);
-                Remembered(job, outcomes.emplace_back().result);
+                outcomes.emplace_back();
             } while (jobs.size() < share && !m_jobs.empty());
         }
         bool ranShort = false;
@@ -176,8 +181,6 @@ void KeyJobs::WorkerLoop()
             const std::size_t to = ReadBatch(jobs, from, keepOpen, outcomes, *batchReader, batch);
             for (std::size_t i = from; i < to; ++i) {
                 Outcome& o = outcomes[i];
-                if (o.result.outcome == HashOutcome::Key)  // remembered from an earlier scan
-                    continue;
                 if (!o.batched || o.reader) {  // else the batch could not open it: its outcome says why
                     ReadKeys(jobs[i], buffers, o.result, o.reader, false);
                     const bool toDisk =
@@ -209,8 +212,6 @@ std::size_t KeyJobs::ReadBatch(std::span<const KeyJob> jobs, std::size_t from, s
     std::uint64_t bytes = 0;
     std::size_t next = from;
     for (; next < jobs.size() && batch.members.size() < atOnce; ++next) {
-        if (outcomes[next].result.outcome == HashOutcome::Key)
-            continue;
         const std::optional<ReadPlan> plan = PlanKeyReads(jobs[next].file->size, jobs[next].stage, jobs[next].also);
         if (!plan)
             continue;
@@ -263,10 +264,9 @@ void KeyJobs::DiskReaderLoop()
                 return;
             job = std::move(m_diskJobs.front());
             m_diskJobs.pop_front();
-            ProofResult remembered;
-            if (m_cache && !job.candidates.empty() &&
-                KeyCache::Prove(*job.keys.file, job.candidates, job.companions, remembered)) {
-                m_decisions.ProofDone(*job.keys.file, remembered);
+            ProofResult recent;
+            if (!job.candidates.empty() && ProveRecent(job, recent)) {
+                m_decisions.ProofDone(*job.keys.file, recent);
                 Reported();
                 continue;
             }
@@ -284,7 +284,7 @@ void KeyJobs::DiskReaderLoop()
                 m_proofTokens -= wanted;
             }
             const ProofResult proof =
-                ProveEqual(m_fs, file, job.candidates, job.companions, arena, stopped, wanted, m_cache != nullptr);
+                ProveEqual(m_fs, file, job.candidates, job.companions, arena, stopped, wanted, m_learnWholeKeys);
             if (proof.ranShort)  // descriptors are held elsewhere for a moment: try again after it
                 std::this_thread::sleep_for(kShortOfDescriptorsPause);
             std::lock_guard lock(m_mutex);
@@ -312,20 +312,48 @@ void KeyJobs::DiskReaderLoop()
     }
 }
 
-// Under the lock, as a worker takes the job: the keys it asks for, when the digest cache gave
-// them all with the file (KeyCache::Preload). Then nothing is read.
-void KeyJobs::Remembered(const KeyJob& job, KeyResult& r) const
+void KeyJobs::KeepRecent(const MatchFile& file, std::shared_ptr<const PageBuffer> content)
 {
-    const MatchFile& f = *job.file;
-    const std::uint8_t wanted = Bit(job.stage) | (job.also != NoStage ? Bit(job.also) : 0);
-    if (!m_cache || (f.remembered & wanted) != wanted)
+    if (!m_recent.emplace(&file, std::move(content)).second)
         return;
-    r.outcome = HashOutcome::Key;
-    r.key = f.Key(job.stage);
-    if (job.also != NoStage) {
-        r.alsoOutcome = HashOutcome::Key;
-        r.alsoKey = f.Key(job.also);
+    m_recentOrder.push_back(&file);
+    m_recentBytes += static_cast<std::size_t>(file.size);
+    while (m_recentBytes > kRecentBudget) {
+        const MatchFile* oldest = m_recentOrder.front();
+        m_recentOrder.pop_front();
+        m_recent.erase(oldest);
+        m_recentBytes -= static_cast<std::size_t>(oldest->size);
     }
+}
+
+bool KeyJobs::ProveRecent(const DiskJob& job, ProofResult& result) const
+{
+    const auto contentOf = [&](const MatchFile* f) -> const PageBuffer* {
+        const auto it = m_recent.find(f);
+        return it == m_recent.end() ? nullptr : it->second.get();
+    };
+    const PageBuffer* mine = contentOf(job.keys.file);
+    if (!mine)
+        return false;
+    std::vector<const PageBuffer*> theirs;
+    for (const MatchFile* c : job.candidates) {
+        theirs.push_back(contentOf(c));
+        if (!theirs.back())
+            return false;
+    }
+    const auto size = static_cast<std::size_t>(job.keys.file->size);
+    result = ProofResult{};
+    result.candidateUnreadable.assign(theirs.size(), false);
+    for (std::size_t i = 0; i < theirs.size() && result.equal < 0; ++i)
+        if (std::memcmp(mine->data(), theirs[i]->data(), size) == 0)
+            result.equal = static_cast<int>(i);
+    // A companion not among them is left for its own turn.
+    result.companions.assign(job.companions.size(), ProofResult::Companion::Unknown);
+    for (std::size_t k = 0; k < job.companions.size() && theirs.size() == 1; ++k)
+        if (const PageBuffer* other = contentOf(job.companions[k]);
+            other && std::memcmp(other->data(), theirs[0]->data(), size) == 0)
+            result.companions[k] = ProofResult::Companion::Equal;
+    return true;
 }
 
 void KeyJobs::ReadKeys(const KeyJob& job, Buffers& buffers, KeyResult& r, std::unique_ptr<FileReader>& reader,
@@ -367,6 +395,14 @@ void KeyJobs::ReadKeys(const KeyJob& job, Buffers& buffers, KeyResult& r, std::u
         r.outcome = HashOutcome::Unreadable;
         r.alsoOutcome = HashOutcome::Cut;
         r.proven = -1;
+        return;
+    }
+    // A content read whole, as listed, that no group took yet may well be proven soon against a
+    // file read after it (or they against it): it is kept a while, so neither is read again.
+    if (whole && held && r.proven < 0) {
+        auto copy = std::make_shared<PageBuffer>(static_cast<std::size_t>(f.size));
+        std::memcpy(copy->data(), buffers.keys.data(), static_cast<std::size_t>(f.size));
+        r.content = std::move(copy);
     }
 }
 
@@ -388,6 +424,8 @@ void KeyJobs::Report(const KeyJob& job, KeyResult& r, std::unique_ptr<FileReader
         return;
     if (r.proven >= 0)
         m_decisions.ProvenAhead(f, r.proven);
+    if (r.content && r.outcome == HashOutcome::Key)
+        KeepRecent(f, std::move(r.content));
     m_decisions.KeyDone(f, job.stage, r.outcome == HashOutcome::Key, r.key);
     if (r.outcome != HashOutcome::Key || job.also == NoStage)
         return;

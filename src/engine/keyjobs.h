@@ -29,8 +29,9 @@ namespace twinsift::matching {
 // Results are handed to SizeDecisions under the matcher's lock, which the requests come under.
 class KeyJobs final : public MatchWork {
 public:
-    // `cache`, when given, answers for files whose keys or equality earlier scans learnt.
-    KeyJobs(FileSystem& fs, ScanControl& control, std::mutex& lock, SizeDecisions& decisions, KeyCache* cache);
+    // With `learnWholeKeys`, proofs work out the whole keys of the files they read through, for
+    // the digest cache (KeyCache::Learn).
+    KeyJobs(FileSystem& fs, ScanControl& control, std::mutex& lock, SizeDecisions& decisions, bool learnWholeKeys);
     ~KeyJobs() override;
     KeyJobs(const KeyJobs&) = delete;
     KeyJobs& operator=(const KeyJobs&) = delete;
@@ -76,6 +77,7 @@ private:
         HashOutcome alsoOutcome = HashOutcome::Cut;
         ContentDigest alsoKey;
         std::int32_t proven = -1;  // the group its whole content was found equal to, if any
+        std::shared_ptr<const PageBuffer> content;  // the whole content, when read at once
     };
     // A thread's read buffers.
     struct Buffers {
@@ -103,8 +105,12 @@ private:
     void WorkerLoop();
     std::size_t ReadBatch(std::span<const KeyJob> jobs, std::size_t from, std::size_t atOnce,
                           std::span<Outcome> outcomes, BatchReader& reader, Batch& batch);
-    void Remembered(const KeyJob& job, KeyResult& r) const;
     void DiskReaderLoop();
+    // Under the lock: keeps a content read whole among the recent ones.
+    void KeepRecent(const MatchFile& file, std::shared_ptr<const PageBuffer> content);
+    // Under the lock: the proof of `job` from recent contents alone, when the file and every
+    // candidate are among them.
+    bool ProveRecent(const DiskJob& job, ProofResult& result) const;
     void ReadKeys(const KeyJob& job, Buffers& buffers, KeyResult& r, std::unique_ptr<FileReader>& reader,
                   bool mayWait);
     // Hands what was read to the decisions; under the lock. A part that must come from the disk
@@ -125,7 +131,7 @@ private:
     ScanControl& m_control;
     std::mutex& m_mutex;
     SizeDecisions& m_decisions;
-    KeyCache* const m_cache;
+    const bool m_learnWholeKeys;
     std::condition_variable m_jobReady;
     std::condition_variable m_diskReady;
     std::condition_variable m_results;
@@ -145,6 +151,11 @@ private:
     // first again.
     std::unordered_map<std::int32_t, std::shared_ptr<const PageBuffer>> m_resident;
     std::size_t m_residentBytes = 0;
+    // The whole contents read last, each as listed, up to a budget: a proof between files read
+    // a moment ago compares them where they are instead of reading them again.
+    std::unordered_map<const MatchFile*, std::shared_ptr<const PageBuffer>> m_recent;
+    std::deque<const MatchFile*> m_recentOrder;
+    std::size_t m_recentBytes = 0;
 };
 
 }  // namespace twinsift::matching

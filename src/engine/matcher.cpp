@@ -54,7 +54,7 @@ public:
         : m_control(control),
           m_keyCache(cache),
           m_publication(control),
-          m_jobs(fs, control, m_mutex, m_decisions, cache),
+          m_jobs(fs, control, m_mutex, m_decisions, cache != nullptr),
           m_decisions(criteria, m_jobs, m_publication)
     {
         m_jobs.Start();
