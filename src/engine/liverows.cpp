@@ -81,13 +81,9 @@ void LiveResultRows::Take(GroupHandOver& handOver, ResultRowList& rows)
         std::erase_if(group.Items, [&](const TScanResultBye& item) {
             return item.Stamp.device == dropped.device && item.Stamp.inode == dropped.inode;
         });
+        // The Items stand in the order found until arranged, so the header now names the
+        // first file found that is left.
         group.Count = static_cast<std::int32_t>(group.Items.size());
-        if (!group.Items.empty()) {
-            const TScanResultBye& first = group.Items.front();  // in the order found until arranged
-            group.FileName = first.FileName;
-            group.FilePath = first.FilePath;
-            group.Modified = first.Modified;
-        }
         m_orderOf[static_cast<std::size_t>(dropped.group)] = dropped.order;
     }
     for (const std::uint32_t g : changed)
