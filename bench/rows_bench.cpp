@@ -22,14 +22,11 @@ ScanGroupList ManyGroups(int groups, int filesPerGroup)
     for (int g = 0; g < groups; ++g) {
         TSearchStatBye group;
         for (int f = 0; f < filesPerGroup; ++f) {
-            TScanResultBye item{"file" + std::to_string(g) + ".dat", "/home/user/folder" + std::to_string(f) + "/",
-                                4096, Instant{40000 + (g * 7 + f * 13) % 1000}, Instant{39000 + f}};
+            TScanResultBye item{"file" + std::to_string(g) + ".dat", FolderPath("/home/user/folder" + std::to_string(f) + "/"),
+                                Instant{40000 + (g * 7 + f * 13) % 1000}, Instant{39000 + f}};
+            item.Stamp.size = 4096;
             group.Items.push_back(std::move(item));
         }
-        group.FileName = group.Items[0].FileName;
-        group.FilePath = group.Items[0].FilePath;
-        group.FileSize = group.Items[0].FileSize;
-        group.Modified = group.Items[0].Modified;
         group.Count = filesPerGroup;
         list.push_back(std::move(group));
     }
@@ -43,10 +40,10 @@ ScanGroupList OneWorstCaseGroup(int files, bool pathKey)
     for (int f = 0; f < files; ++f) {
         char folder[64];
         std::snprintf(folder, sizeof folder, "/srv/archive/%08d/", files - f);
-        group.Items.push_back(TScanResultBye{"same.bin", folder, 1 << 20, Instant{pathKey ? 40000 : 40000 + files - f}, Instant{}});
+        TScanResultBye& item = group.Items.emplace_back(
+            TScanResultBye{"same.bin", FolderPath(folder), Instant{pathKey ? 40000 : 40000 + files - f}, Instant{}});
+        item.Stamp.size = 1 << 20;
     }
-    group.FileName = group.Items[0].FileName;
-    group.FilePath = group.Items[0].FilePath;
     group.Count = files;
     return ScanGroupList{std::move(group)};
 }

@@ -82,8 +82,8 @@ int main(int argc, char* argv[])
     std::printf("scan: %.0f ms, %d rows, peak %ld MB\n", scanMs, rows, PeakMegabytes());
 
     // Clicks on the headers as the user makes them: by name and path at once, while the scan's
-    // thread still frees its records; then, once it has, by size, and by name and path again
-    // (reversed), and by date.
+    // thread still hands its freed memory back; then, once it has, by size, and by name and path
+    // again (reversed), and by date.
     QHeaderView* header = window.Results->DuplicatesListView->horizontalHeader();
     for (const int column : {0, -1, 1, 0, 2}) {
         if (column < 0) {

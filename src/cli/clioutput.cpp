@@ -116,18 +116,18 @@ void GroupWriter::Add(const TSearchStatBye& g)
     const bool first = m_groups == 0;
     ++m_groups;
     m_files += g.Count;
-    m_extraBytes += static_cast<std::uint64_t>(g.Count - 1) * g.Items.front().FileSize;
+    m_extraBytes += static_cast<std::uint64_t>(g.Count - 1) * g.FileSize();
     if (m_form == GroupForm::Text) {
         if (!first)
             text += '\n';
         for (const auto& item : g.Items) {
-            m_path.assign(item.FilePath).append(item.FileName);
+            m_path.assign(item.FilePath.Text()).append(item.FileName);
             AppendEscapedPathText(text, m_path);
             text += '\n';
         }
     } else if (m_form == GroupForm::ZeroEnded) {
         for (const auto& item : g.Items)
-            text.append(item.FilePath).append(item.FileName).push_back('\0');
+            text.append(item.FilePath.Text()).append(item.FileName).push_back('\0');
         text.push_back('\0');
     } else {
         text += first ? "\n  {\"group\": " : ",\n  {\"group\": ";
@@ -139,10 +139,10 @@ void GroupWriter::Add(const TSearchStatBye& g)
         for (const auto& item : g.Items) {
             text += firstFile ? "\n    {\"path\": " : ",\n    {\"path\": ";
             firstFile = false;
-            m_path.assign(item.FilePath).append(item.FileName);
+            m_path.assign(item.FilePath.Text()).append(item.FileName);
             AppendJsonString(text, m_path);
             text += ", \"size\": ";
-            m_out.AppendNumber(item.FileSize);
+            m_out.AppendNumber(item.FileSize());
             text += ", \"modified\": \"";
             AppendIsoWithOffset(text, m_clocks.At(item.Modified));
             text += "\", \"created\": \"";

@@ -37,10 +37,10 @@ void CsvListWriter::Add(const ResultRowList& rows)
         const TScanResultBye& file = *row.File;
         m_out.AppendNumber(row.GroupId);
         text += ',';
-        m_path.assign(file.FilePath).append(file.FileName);
+        m_path.assign(file.FilePath.Text()).append(file.FileName);
         AppendCsvField(text, m_path);
         text += ',';
-        m_out.AppendNumber(file.FileSize);
+        m_out.AppendNumber(file.FileSize());
         text += ',';
         AppendIsoWithOffset(text, m_clocks.At(file.Modified));
         text += ',';

@@ -84,29 +84,24 @@ GroupPublication::Changes GroupPublication::TakeChanges(std::deque<MatchGroup>& 
     return taken;
 }
 
-const std::string& GroupRecords::PathOf(const WalkedFolder* folder)
+const FolderPath& GroupRecords::PathOf(const WalkedFolder* folder)
 {
     auto [it, added] = m_paths.try_emplace(folder);
     if (added)
-        it->second = folder->Path();
+        it->second = FolderPath(folder->Path());
     return it->second;
 }
 
 TScanResultBye GroupRecords::FileOf(const MatchFile& f)
 {
     return TScanResultBye{
-        f.name, PathOf(f.folder), f.size, InstantOf(f.Modified()), InstantOf(f.Created()),
+        f.name, PathOf(f.folder), InstantOf(f.Modified()), InstantOf(f.Created()),
         FileStamp{f.folder->device, f.inode, f.size, PackedNanoseconds(f.Modified()), f.changed}};
 }
 
 TSearchStatBye GroupRecords::GroupOf(std::vector<TScanResultBye> items, std::int32_t count)
 {
-    const TScanResultBye& first = items.front();
     TSearchStatBye group;
-    group.FileName = first.FileName;
-    group.FilePath = first.FilePath;
-    group.FileSize = first.FileSize;
-    group.Modified = first.Modified;
     group.Count = count;
     group.Items = std::move(items);
     return group;

@@ -78,19 +78,19 @@ private:
 };
 
 // Builds the file records of the groups from the matcher's records; a folder's path is built
-// from its parents once, however many of its files are grouped.
+// from its parents once, and shared by all of its files that are grouped.
 class GroupRecords {
 public:
     TScanResultBye FileOf(const MatchFile& f);
-    // A group of these files, its header from the first.
+    // A group of these files, in the order found: the first started it.
     static TSearchStatBye GroupOf(std::vector<TScanResultBye> items, std::int32_t count);
     // The changes taken from GroupPublication, as handed over.
     GroupHandOver HandOver(GroupPublication::Changes changes);
 
 private:
-    const std::string& PathOf(const WalkedFolder* folder);
+    const FolderPath& PathOf(const WalkedFolder* folder);
 
-    std::unordered_map<const WalkedFolder*, std::string> m_paths;
+    std::unordered_map<const WalkedFolder*, FolderPath> m_paths;
 };
 
 // Hands over the groups one at a time, in the order their first files were offered, members in

@@ -61,15 +61,25 @@ void LiveResultRows::Take(GroupHandOver& handOver, ResultRowList& rows)
         m_groups.push_back(std::move(started.group));
         m_orderOf.push_back(started.order);
     }
-    for (JoinedFile& joined : handOver.joined) {
+    for (const JoinedFile& joined : handOver.joined) {
         const auto g = static_cast<std::uint32_t>(joined.group);
-        m_groups[g].Items.push_back(std::move(joined.file));
         ++m_groups[g].Count;
         if (!m_changed[g]) {
             m_changed[g] = true;
             changed.push_back(g);
         }
     }
+    // Most groups grow by a file or two: room for just those, where doubling would leave much of
+    // the groups' storage empty. A large group keeps some room ahead, so that it is not copied
+    // whole at every hand-over.
+    for (const std::uint32_t g : changed) {
+        std::vector<TScanResultBye>& items = m_groups[g].Items;
+        const auto count = static_cast<std::size_t>(m_groups[g].Count);
+        if (items.capacity() < count)
+            items.reserve(std::max(count, items.size() + items.size() / 4));
+    }
+    for (JoinedFile& joined : handOver.joined)
+        m_groups[static_cast<std::size_t>(joined.group)].Items.push_back(std::move(joined.file));
     if (handOver.dropped.empty()) {
         MergeRows(changed, rows);
         return;
@@ -81,13 +91,9 @@ void LiveResultRows::Take(GroupHandOver& handOver, ResultRowList& rows)
         std::erase_if(group.Items, [&](const TScanResultBye& item) {
             return item.Stamp.device == dropped.device && item.Stamp.inode == dropped.inode;
         });
+        // The Items stand in the order found until arranged, so the header now names the
+        // first file found that is left.
         group.Count = static_cast<std::int32_t>(group.Items.size());
-        if (!group.Items.empty()) {
-            const TScanResultBye& first = group.Items.front();  // in the order found until arranged
-            group.FileName = first.FileName;
-            group.FilePath = first.FilePath;
-            group.Modified = first.Modified;
-        }
         m_orderOf[static_cast<std::size_t>(dropped.group)] = dropped.order;
     }
     for (const std::uint32_t g : changed)

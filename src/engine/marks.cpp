@@ -46,7 +46,7 @@ void KeepOnlyFile(ResultRowList& rows, std::size_t row)
         const TSearchStatBye& opened = *rows[row].Group;
         kept = group.end;
         for (std::size_t i = group.first; i < group.end && kept == group.end; ++i)
-            if (rows[i].File->FilePath == opened.FilePath && rows[i].File->FileName == opened.FileName)
+            if (rows[i].File->FilePath == opened.FilePath() && rows[i].File->FileName == opened.FileName())
                 kept = i;
         if (kept == group.end)
             return;

@@ -105,6 +105,10 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_jobs.DropQueues();
+            // As in Finish: the indexes go before the last groups are handed over, which is when
+            // the window holds the most.
+            if (!m_control.StopRequested())
+                m_decisions.DropIndexes();
         }
         if (m_handOver)
             HandOver();

@@ -3,6 +3,7 @@
 #include "filestamp.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,26 +29,59 @@ struct TDirectoryInfo {
     std::string Path;  // full path, always ending in a slash
 };
 
-// One file of a group.
+// The folder of grouped files, ending in a slash. The files of one folder share one copy of its
+// text, which never changes once made: a folder of many copies keeps its path once.
+class FolderPath {
+public:
+    FolderPath() = default;
+    explicit FolderPath(std::string path) : m_text(std::make_shared<const std::string>(std::move(path))) {}
+
+    const std::string& Text() const { return m_text ? *m_text : Empty(); }
+
+    friend bool operator==(const FolderPath& a, const FolderPath& b)
+    {
+        return a.m_text == b.m_text || a.Text() == b.Text();
+    }
+
+private:
+    static const std::string& Empty()
+    {
+        static const std::string empty;
+        return empty;
+    }
+
+    std::shared_ptr<const std::string> m_text;
+};
+
+// One file of a group. There may be millions, so it holds nothing twice: its size is the one
+// its stamp holds.
 struct TScanResultBye {
     std::string FileName;  // name without its folder
-    std::string FilePath;  // folder that holds the file, ending in a slash
-    std::uint64_t FileSize = 0;
+    FolderPath FilePath;   // folder that holds the file
     Instant Modified;
     Instant Created;
     FileStamp Stamp;  // the file as found, for the check before it is deleted
+
+    std::uint64_t FileSize() const { return Stamp.size; }
+    // Folder and name.
+    std::string Path() const { return FilePath.Text() + FileName; }
 };
 
-// One group of files of equal content. The header fields describe the file that started it.
-// Invariants: Count == Items.size() >= 1; the header fields equal those of Items[0] as found
-// (ordering may later move Items[0], never the header); every item has the group's FileSize.
+// One group of files of equal content. Invariants: Count == Items.size() >= 1; every item has
+// the group's size. The header describes the file that started the group, Items[StartedBy]:
+// the Items come in the order found, so that is Items[0] until ordering moves it, and ordering
+// moves StartedBy with it. The header fields are that file's own, never copies.
 struct TSearchStatBye {
-    std::string FileName;
-    std::string FilePath;
-    std::uint64_t FileSize = 0;
-    Instant Modified;
     std::int32_t Count = 0;
-    std::vector<TScanResultBye> Items;  // in the order found; Items[0] started the group
+    std::int32_t StartedBy = 0;
+    std::vector<TScanResultBye> Items;  // in the order found until ordered
+
+    const TScanResultBye& Starter() const { return Items[static_cast<std::size_t>(StartedBy)]; }
+    const std::string& FileName() const { return Starter().FileName; }
+    const FolderPath& FilePath() const { return Starter().FilePath; }
+    std::uint64_t FileSize() const { return Starter().FileSize(); }
+    Instant Modified() const { return Starter().Modified; }
+    std::string Path() const { return Starter().Path(); }
 };
 
 using ScanGroupList = std::vector<TSearchStatBye>;
@@ -68,10 +102,10 @@ struct TSearchResult {
     // started its group.
     std::string Path() const
     {
-        return Kind == 0 ? Group->FilePath + Group->FileName : File->FilePath + File->FileName;
+        return Kind == 0 ? Group->Path() : File->Path();
     }
     // Just the folder of that file, ending in a slash.
-    const std::string& Folder() const { return Kind == 0 ? Group->FilePath : File->FilePath; }
+    const std::string& Folder() const { return (Kind == 0 ? Group->FilePath() : File->FilePath).Text(); }
 };
 
 using ResultRowList = std::vector<TSearchResult>;

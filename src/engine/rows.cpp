@@ -26,8 +26,8 @@ std::string_view TrimmedPath(const std::string& path)
 int CompareWholePaths(const TScanResultBye& a, const TScanResultBye& b)
 {
     thread_local std::string left, right;
-    left.assign(a.FilePath).append(a.FileName);
-    right.assign(b.FilePath).append(b.FileName);
+    left.assign(a.FilePath.Text()).append(a.FileName);
+    right.assign(b.FilePath.Text()).append(b.FileName);
     const int c = left.compare(right);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
@@ -38,11 +38,13 @@ int CompareBy(SortKey key, const TScanResultBye& a, const TScanResultBye& b)
     auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (key) {
     case SortKey::Path: {
-        const int c = TrimmedPath(a.FilePath).compare(TrimmedPath(b.FilePath));
+        if (&a.FilePath.Text() == &b.FilePath.Text())
+            return 0;  // one folder's files share its text
+        const int c = TrimmedPath(a.FilePath.Text()).compare(TrimmedPath(b.FilePath.Text()));
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     case SortKey::Size:
-        return sign(a.FileSize, b.FileSize);
+        return sign(a.FileSize(), b.FileSize());
     case SortKey::Modified:
         return sign(a.Modified, b.Modified);
     case SortKey::Created:
@@ -206,22 +208,36 @@ void SelectionPass(std::size_t n, SortKey key, bool descending, At at, Swap swap
                 swap(i, j);
 }
 
-void SortItems(std::vector<TScanResultBye>& items, SortKey key, bool descending)
+// Orders a group's Items; the header goes on naming the file that started the group, wherever
+// that file moves.
+void SortItems(TSearchStatBye& group, SortKey key, bool descending)
 {
+    std::vector<TScanResultBye>& items = group.Items;
     const std::size_t n = items.size();
     if (n < 2)
         return;
+    auto started = static_cast<std::size_t>(group.StartedBy);
     // Moving a record is cheap.
     if (n <= kPassedInPlace) {
         SelectionPass(
             n, key, descending, [&](std::size_t i) -> const TScanResultBye& { return items[i]; },
-            [&](std::size_t i, std::size_t j) { std::swap(items[i], items[j]); });
+            [&](std::size_t i, std::size_t j) {
+                std::swap(items[i], items[j]);
+                if (started == i)
+                    started = j;
+                else if (started == j)
+                    started = i;
+            });
+        group.StartedBy = static_cast<std::int32_t>(started);
         return;
     }
     std::vector<TScanResultBye> sorted;
     sorted.reserve(n);
-    for (const std::uint32_t file : RankedOrder(items, key, descending))
+    for (const std::uint32_t file : RankedOrder(items, key, descending)) {
+        if (file == started)
+            group.StartedBy = static_cast<std::int32_t>(sorted.size());
         sorted.push_back(std::move(items[file]));
+    }
     items = std::move(sorted);
 }
 
@@ -236,7 +252,7 @@ void SortGroupFiles(ScanGroupList& groups, std::uint8_t sortColumn, bool sortDes
 void SortGroupFiles(TSearchStatBye& group, std::uint8_t sortColumn, bool sortDescending)
 {
     if (sortColumn >= 1 && sortColumn <= kLastSortKey)
-        SortItems(group.Items, static_cast<SortKey>(sortColumn), sortDescending);
+        SortItems(group, static_cast<SortKey>(sortColumn), sortDescending);
 }
 
 void GroupFileOrder(const TSearchStatBye& group, const SortOrder& order, std::vector<std::uint32_t>& files)

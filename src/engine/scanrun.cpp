@@ -49,12 +49,12 @@ void WalkTickedFolders(Scanner& scanner, ScanControl& control, const std::vector
     }
 }
 
-void EndScan(const Scanner& scanner, ScanControl& control, const ScanEnded& ended)
+void EndScan(ScanControl& control, const ScanEnded& ended, std::vector<ScanRoot> roots)
 {
     control.SetMessage({});
     ScanState running = ScanState::Running;
     control.CompareExchangeState(running, ScanState::Finished);
-    ended(scanner.Roots());
+    ended(std::move(roots));
 }
 
 }  // namespace
@@ -67,18 +67,24 @@ void ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl
     // Only groups of two or more become rows: the others are never built, which keeps the end
     // of a large scan, and a stop, quick.
     scanner.Finish(GroupSelection::DuplicatesOnly, take);
-    EndScan(scanner, control, ended);
+    EndScan(control, ended, scanner.Roots());
 }
 
 void ScanTickedFoldersHandingOver(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,
                                   const std::vector<TreeNodeState>& nodes, const HandOverSink& take,
                                   const ScanEnded& ended, DigestCache* cache)
 {
-    Scanner scanner(fs, criteria, control, cache);
-    scanner.HandOverWhileScanning(take);
-    WalkTickedFolders(scanner, control, nodes, fs.SystemFolder());
-    scanner.FinishHandingOver();
-    EndScan(scanner, control, ended);
+    std::vector<ScanRoot> roots;
+    {
+        Scanner scanner(fs, criteria, control, cache);
+        scanner.HandOverWhileScanning(take);
+        WalkTickedFolders(scanner, control, nodes, fs.SystemFolder());
+        scanner.FinishHandingOver();
+        roots = scanner.Roots();
+    }
+    // Every group went over: the scan's own records go before the window, told the scan ended,
+    // orders and lists the groups, so the two never take memory together.
+    EndScan(control, ended, std::move(roots));
 }
 
 ScanGroupList ScanTickedFolders(FileSystem& fs, const ScanCriteria& criteria, ScanControl& control,

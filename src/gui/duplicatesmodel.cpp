@@ -53,7 +53,7 @@ QString DuplicatesModel::CellText(int row, int column) const
     case Columns::NameAndPath:
         return PathText(r->Path());
     case Columns::FileSize:
-        return header ? QStringLiteral("%1 files").arg(r->Group->Count) : SizeText(r->File->FileSize);
+        return header ? QStringLiteral("%1 files").arg(r->Group->Count) : SizeText(r->File->FileSize());
     case Columns::Modified:
         return header ? QString() : DateText(r->File->Modified);
     case Columns::Created:

@@ -17,7 +17,7 @@ TSearchResult FileRow(testing::HandMadeRows& made, std::int32_t group, const std
                       bool marked)
 {
     TScanResultBye file;
-    file.FileSize = size;
+    file.Stamp.size = size;
     file.Modified = Instant{1'689'508'800'000};  // 2023-07-16 12:00 UTC
     file.Created = Instant{1'678'838'400'000};   // 2023-03-15 00:00 UTC
     return made.File(path, file, group, marked);

@@ -88,14 +88,13 @@ void ExpectSameGroups(const ScanGroupList& actual, const ScanGroupList& expected
     for (std::size_t i = 0; i < actual.size(); ++i) {
         const auto& a = actual[i];
         const auto& e = expected[i];
-        EXPECT_EQ(a.FilePath + a.FileName, e.FilePath + e.FileName) << "seed " << seed << " group " << i;
-        EXPECT_EQ(a.FileSize, e.FileSize);
-        EXPECT_EQ(a.Modified, e.Modified);
-        ASSERT_EQ(a.Count, e.Count) << "seed " << seed << " group " << i << " " << e.FilePath + e.FileName;
+        EXPECT_EQ(a.Path(), e.Path()) << "seed " << seed << " group " << i;
+        EXPECT_EQ(a.FileSize(), e.FileSize());
+        EXPECT_EQ(a.Modified(), e.Modified());
+        ASSERT_EQ(a.Count, e.Count) << "seed " << seed << " group " << i << " " << e.Path();
         ASSERT_EQ(a.Items.size(), e.Items.size());
         for (std::size_t j = 0; j < a.Items.size(); ++j) {
-            EXPECT_EQ(a.Items[j].FilePath + a.Items[j].FileName, e.Items[j].FilePath + e.Items[j].FileName)
-                << "seed " << seed;
+            EXPECT_EQ(a.Items[j].Path(), e.Items[j].Path()) << "seed " << seed;
             EXPECT_EQ(a.Items[j].Created, e.Items[j].Created);
             EXPECT_EQ(a.Items[j].Modified, e.Items[j].Modified);
         }
@@ -112,12 +111,12 @@ void ExpectGroupsOfPerSizePrefixes(const ScanGroupList& groups, const testing::R
     std::size_t lastFirst = 0;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const auto& g = groups[i];
-        const std::size_t first = reference.WalkIndex(g.FilePath + g.FileName);
+        const std::size_t first = reference.WalkIndex(g.Path());
         EXPECT_TRUE(i == 0 || first > lastFirst) << "seed " << seed << ": groups out of walk order";
         lastFirst = first;
-        auto& paths = bySize[g.FileSize].emplace_back();
+        auto& paths = bySize[g.FileSize()].emplace_back();
         for (const auto& item : g.Items)
-            paths.push_back(item.FilePath + item.FileName);
+            paths.push_back(item.Path());
     }
     for (const auto& [size, kept] : bySize) {
         auto snapshots = reference.SnapshotsBySize().at(size);

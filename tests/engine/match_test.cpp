@@ -41,12 +41,14 @@ TEST(Match, EqualFilesFormOneGroupInFoundOrderWithExactCounters)
     EXPECT_EQ(out.filesInDuplicateGroups, 3);
     ASSERT_EQ(out.groups.size(), 2u);  // c.txt's group of one is handed over too
     const TSearchStatBye& g = out.groups[0];
-    EXPECT_EQ(g.FileName, "a.txt");
-    EXPECT_EQ(g.FilePath, "/r/");
-    EXPECT_EQ(g.FileSize, 7u);
+    EXPECT_EQ(g.FileName(), "a.txt");
+    EXPECT_EQ(g.FilePath().Text(), "/r/");
+    EXPECT_EQ(g.FileSize(), 7u);
     EXPECT_EQ(g.Count, 3);
-    EXPECT_EQ(g.Modified, Instant{1'600'000'000'250});
+    EXPECT_EQ(g.Modified(), Instant{1'600'000'000'250});
     EXPECT_EQ(g.Items[0].Created, Instant{1'500'000'000'000});
+    // The files of one folder share its text rather than each holding a copy.
+    EXPECT_EQ(&g.Items[0].FilePath.Text(), &g.Items[2].FilePath.Text());
     EXPECT_EQ(out.groups[1].Count, 1);
 }
 
@@ -79,7 +81,7 @@ TEST(Match, FilterAtTheFirstGroupOfEqualContentIsFinal)
         const auto out = RunScan(fs, WithCategory(Category::Documents), {"/r"});
         EXPECT_TRUE(PathsOf(out.groups).empty());
         ASSERT_EQ(out.groups.size(), 1u);
-        EXPECT_EQ(out.groups[0].FileName, "a.doc");
+        EXPECT_EQ(out.groups[0].FileName(), "a.doc");
     }
 }
 
@@ -325,8 +327,8 @@ TEST(Match, SizesAreFull64BitValues)
     // Different sizes are never candidates, so nothing is opened; the large files start groups.
     EXPECT_EQ(fs.TotalFileOpens(), 0);
     ASSERT_EQ(out.groups.size(), 2u);
-    EXPECT_EQ(out.groups[0].FileSize, (std::uint64_t{4} << 30) + 10);
-    EXPECT_EQ(out.groups[1].FileSize, std::uint64_t{3} << 30);
+    EXPECT_EQ(out.groups[0].FileSize(), (std::uint64_t{4} << 30) + 10);
+    EXPECT_EQ(out.groups[1].FileSize(), std::uint64_t{3} << 30);
 }
 
 // Proofs run as files come, so a group's first is read again for each file compared with it

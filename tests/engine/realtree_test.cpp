@@ -88,7 +88,7 @@ TEST(RealTree, GroupsKeepEachFilesIdentitySizeAndTimes)
     ASSERT_EQ(outcome.groups[0].Items.size(), 2u);
     for (const TScanResultBye& item : outcome.groups[0].Items) {
         struct statx sx {};
-        ASSERT_EQ(::statx(AT_FDCWD, (item.FilePath + item.FileName).c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx), 0);
+        ASSERT_EQ(::statx(AT_FDCWD, (item.Path()).c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx), 0);
         const FileStamp expected{(std::uint64_t{sx.stx_dev_major} << 32) | sx.stx_dev_minor, sx.stx_ino,
                                  sx.stx_size,
                                  PackedNanoseconds({sx.stx_mtime.tv_sec, static_cast<std::int32_t>(sx.stx_mtime.tv_nsec)}),

@@ -16,16 +16,14 @@ namespace {
 TScanResultBye File(std::string folder, std::string name, std::int64_t modified, std::int64_t created = 0,
                     std::uint64_t size = 100)
 {
-    return TScanResultBye{std::move(name), std::move(folder), size, Instant{modified}, Instant{created}};
+    TScanResultBye file{std::move(name), FolderPath(std::move(folder)), Instant{modified}, Instant{created}};
+    file.Stamp.size = size;
+    return file;
 }
 
 TSearchStatBye Group(std::vector<TScanResultBye> items)
 {
     TSearchStatBye g;
-    g.FileName = items.front().FileName;
-    g.FilePath = items.front().FilePath;
-    g.FileSize = items.front().FileSize;
-    g.Modified = items.front().Modified;
     g.Count = static_cast<std::int32_t>(items.size());
     g.Items = std::move(items);
     return g;
@@ -82,7 +80,30 @@ TEST(SortGroupFilesTest, PathKeyTrimsControlCharactersAndComparesUnsignedBytes)
     SortGroupFiles(groups, static_cast<std::uint8_t>(SortKey::Path), false);
     EXPECT_EQ(Names(groups[0]), (std::vector<std::string>{"prefix", "trimmed", "upper", "lower", "utf8"}));
     // The group's own header keeps naming the file that started it.
-    EXPECT_EQ(groups[0].FileName, "lower");
+    EXPECT_EQ(groups[0].FileName(), "lower");
+}
+
+// The header names the file that started the group however often, and by whichever key, the
+// files are ordered: in groups ordered by the pass and in those ordered by rank.
+TEST(SortGroupFilesTest, HeaderFollowsTheStartingFileThroughEveryOrdering)
+{
+    for (const int files : {5, 40}) {
+        std::vector<TScanResultBye> items;
+        for (int f = 0; f < files; ++f) {
+            const int key = (f * 17 + 5) % 11;  // ties on every key
+            items.push_back(File("/p/" + std::to_string(key) + "/", f == 0 ? "started" : "f" + std::to_string(f), key,
+                                 files - key, 100));
+        }
+        ScanGroupList groups{Group(std::move(items))};
+        const TSearchStatBye& group = groups[0];
+        for (const SortKey key : {SortKey::Path, SortKey::Modified, SortKey::Created, SortKey::WholePath, SortKey::Size})
+            for (const bool descending : {false, true}) {
+                SortGroupFiles(groups, static_cast<std::uint8_t>(key), descending);
+                EXPECT_EQ(group.FileName(), "started") << files << " files, key " << int(key) << ", " << descending;
+                EXPECT_EQ(group.Path(), "/p/5/started");
+                EXPECT_EQ(group.Modified(), Instant{5});
+            }
+    }
 }
 
 // The whole path, folder and name as one string of bytes, untrimmed, in groups small enough for
@@ -102,7 +123,7 @@ TEST(SortGroupFilesTest, WholePathKeyComparesFolderAndNameTogether)
         SortGroupFiles(groups, static_cast<std::uint8_t>(SortKey::WholePath), false);
         std::vector<std::string> paths;
         for (const auto& item : groups[0].Items)
-            paths.push_back(item.FilePath + item.FileName);
+            paths.push_back(item.Path());
         std::vector<std::string> expected = paths;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(paths, expected) << copies;
@@ -164,7 +185,6 @@ TEST(BuildResultRowsTest, OnlyGroupsOfTwoOrMoreGetNumberedRows)
         Group({File("/b/", "g2.txt", 2), File("/c/", "g2.txt", 3), File("/d/", "g2.txt", 1)}),
         Group({File("/e/", "g3.txt", 5, 6, 42), File("/f/", "g3.txt", 4, 7, 42)}),
     };
-    groups[2].FileSize = 42;
     const ResultRowsBuild build = BuildResultRows(groups, SortOrder{});
     ASSERT_EQ(build.rows.size(), 7u);
     EXPECT_EQ(build.groups, 2);
@@ -187,7 +207,7 @@ TEST(BuildResultRowsTest, OnlyGroupsOfTwoOrMoreGetNumberedRows)
         EXPECT_EQ(build.rows[i].GroupId, 1);
     }
     EXPECT_EQ(build.rows[4].GroupId, 2);
-    EXPECT_EQ(build.rows[5].File->FileSize, 42u);
+    EXPECT_EQ(build.rows[5].File->FileSize(), 42u);
     EXPECT_EQ(build.rows[5].File->Created, Instant{6});
     for (const TSearchResult& row : build.rows)
         EXPECT_FALSE(row.Marked);
@@ -310,7 +330,7 @@ TEST(LiveResultRowsTest, RowsMadeAsGroupsComeAreThoseMadeAtTheEnd)
                 EXPECT_EQ(counts.files, expected.files);
                 ASSERT_EQ(groups.size(), expectedGroups.size());
                 for (std::size_t g = 0; g < groups.size(); ++g) {
-                    EXPECT_EQ(groups[g].FilePath + groups[g].FileName, expectedGroups[g].FilePath + expectedGroups[g].FileName);
+                    EXPECT_EQ(groups[g].Path(), expectedGroups[g].Path());
                     EXPECT_EQ(groups[g].Count, expectedGroups[g].Count);
                     EXPECT_EQ(Names(groups[g]), Names(expectedGroups[g]));
                 }

@@ -310,7 +310,7 @@ private slots:
             QCOMPARE(r.size(), std::size_t(6));
             QCOMPARE(r[0], std::to_string(row.GroupId));
             QCOMPARE(r[1], row.Path());
-            QCOMPARE(r[2], std::to_string(row.File->FileSize));
+            QCOMPARE(r[2], std::to_string(row.File->FileSize()));
             QCOMPARE(r[3], FormatIsoWithOffset(row.File->Modified));
             QCOMPARE(r[5], std::string(row.Marked ? "1" : "0"));
         }

@@ -26,17 +26,12 @@ inline TSearchStatBye GroupOfFiles(FakePlatform& platform, const std::vector<std
         const std::size_t slash = path.rfind('/');
         TScanResultBye item;
         item.FileName = path.substr(slash + 1);
-        item.FilePath = path.substr(0, slash + 1);
-        item.FileSize = status->size;
+        item.FilePath = FolderPath(path.substr(0, slash + 1));
         item.Modified = InstantOf(status->modified);
         item.Created = item.Modified;
         item.Stamp = status->Stamp();
         group.Items.push_back(item);
     }
-    group.FileName = group.Items[0].FileName;
-    group.FilePath = group.Items[0].FilePath;
-    group.FileSize = group.Items[0].FileSize;
-    group.Modified = group.Items[0].Modified;
     group.Count = static_cast<std::int32_t>(group.Items.size());
     return group;
 }

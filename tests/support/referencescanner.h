@@ -76,8 +76,8 @@ private:
             // With "Same date" a group of another instant is not met at all: the file goes on
             // to the other groups, and may start its own.
             for (TSearchStatBye& g : m_groups) {
-                if (g.FileSize != e.size || (m_criteria.sameDate && InstantOf(e.modified) != g.Modified) ||
-                    !SameBytes(p + n, g.FilePath + g.FileName, e.size))
+                if (g.FileSize() != e.size || (m_criteria.sameDate && InstantOf(e.modified) != g.Modified()) ||
+                    !SameBytes(p + n, g.Path(), e.size))
                     continue;
                 pending = false;
                 const bool passes = PassesCategory(m_criteria, n) && e.size >= m_criteria.ThresholdBytes();
@@ -92,26 +92,27 @@ private:
             return;
         if (!PassesCategory(m_criteria, n) || e.size < m_criteria.ThresholdBytes())
             return;
-        TScanResultBye item = Item(p, e);
-        m_groups.push_back(TSearchStatBye{n, p, e.size, item.Modified, 1, {item}});
+        m_groups.push_back(TSearchStatBye{1, 0, {Item(p, e)}});
     }
 
     SizeGroups GroupsOfSize(std::uint64_t size) const
     {
         SizeGroups out;
         for (const TSearchStatBye& g : m_groups) {
-            if (g.FileSize != size)
+            if (g.FileSize() != size)
                 continue;
             auto& paths = out.emplace_back();
             for (const auto& item : g.Items)
-                paths.push_back(item.FilePath + item.FileName);
+                paths.push_back(item.Path());
         }
         return out;
     }
 
     static TScanResultBye Item(const std::string& p, const DirEntry& e)
     {
-        return {e.name, p, e.size, InstantOf(e.modified), InstantOf(e.created)};
+        TScanResultBye item{e.name, FolderPath(p), InstantOf(e.modified), InstantOf(e.created)};
+        item.Stamp.size = e.size;
+        return item;
     }
 
     // The whole content, or nothing when the file cannot be read through at its listed size.

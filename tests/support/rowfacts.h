@@ -36,7 +36,7 @@ inline RowFacts FactsOf(const TSearchResult& row)
 {
     RowFacts facts{row.Kind, row.Marked, row.GroupId, row.Group->Count, row.Path()};
     if (row.Kind != 0) {
-        facts.size = row.File->FileSize;
+        facts.size = row.File->FileSize();
         facts.modified = row.File->Modified;
         facts.created = row.File->Created;
         facts.stamp = row.File->Stamp;
@@ -50,10 +50,13 @@ class HandMadeRows {
 public:
     TSearchResult Header(const std::string& path, std::int32_t groupId = 0, bool marked = false)
     {
+        // The group holds just the file its header names; the file rows after it refer to
+        // records of their own.
         TSearchStatBye& group = m_groups.emplace_back();
         const std::size_t slash = path.rfind('/') + 1;
-        group.FilePath = path.substr(0, slash);
-        group.FileName = path.substr(slash);
+        TScanResultBye& started = group.Items.emplace_back();
+        started.FilePath = FolderPath(path.substr(0, slash));
+        started.FileName = path.substr(slash);
         group.Count = 1;
         return TSearchResult{&group, nullptr, groupId, 0, marked};
     }
@@ -64,7 +67,7 @@ public:
         if (m_groups.empty())
             Header(path);
         const std::size_t slash = path.rfind('/') + 1;
-        record.FilePath = path.substr(0, slash);
+        record.FilePath = FolderPath(path.substr(0, slash));
         record.FileName = path.substr(slash);
         const TScanResultBye& file = m_files.emplace_back(std::move(record));
         return TSearchResult{&m_groups.back(), &file, groupId, 1, marked};

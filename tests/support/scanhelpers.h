@@ -124,7 +124,7 @@ inline std::vector<std::vector<std::string>> PathsOf(const ScanGroupList& groups
             continue;
         std::vector<std::string> paths;
         for (const auto& item : g.Items)
-            paths.push_back(item.FilePath + item.FileName);
+            paths.push_back(item.Path());
         out.push_back(std::move(paths));
     }
     return out;
