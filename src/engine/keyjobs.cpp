@@ -17,7 +17,6 @@ constexpr std::size_t kBatchBytes = 2 << 20;  // read by a worker's batch at mos
 constexpr unsigned kDiskReaders = 8;
 constexpr std::size_t kWholeBlock = 256 * 1024;  // read and hashed at a time for a whole key
 constexpr std::size_t kResidentBudget = 8 << 20;  // group firsts' contents kept for proofs
-constexpr std::size_t kRecentBudget = 8 << 20;    // contents last read whole, kept for proofs
 constexpr auto kShortOfDescriptorsPause = std::chrono::milliseconds(2);
 
 // The head and tail keys of files larger than the head only tell candidates apart: equality is
@@ -136,9 +135,6 @@ void KeyJobs::DropQueues()
     m_heldReaders = 0;
     decltype(m_resident)().swap(m_resident);
     m_residentBytes = 0;
-    decltype(m_recent)().swap(m_recent);
-    decltype(m_recentOrder)().swap(m_recentOrder);
-    m_recentBytes = 0;
 }
 
 void KeyJobs::WorkerLoop()
@@ -264,12 +260,6 @@ void KeyJobs::DiskReaderLoop()
                 return;
             job = std::move(m_diskJobs.front());
             m_diskJobs.pop_front();
-            ProofResult recent;
-            if (!job.candidates.empty() && ProveRecent(job, recent)) {
-                m_decisions.ProofDone(*job.keys.file, recent);
-                Reported();
-                continue;
-            }
         }
         MatchFile& file = *job.keys.file;
         if (!job.candidates.empty()) {
@@ -312,50 +302,6 @@ void KeyJobs::DiskReaderLoop()
     }
 }
 
-void KeyJobs::KeepRecent(const MatchFile& file, std::shared_ptr<const PageBuffer> content)
-{
-    if (!m_recent.emplace(&file, std::move(content)).second)
-        return;
-    m_recentOrder.push_back(&file);
-    m_recentBytes += static_cast<std::size_t>(file.size);
-    while (m_recentBytes > kRecentBudget) {
-        const MatchFile* oldest = m_recentOrder.front();
-        m_recentOrder.pop_front();
-        m_recent.erase(oldest);
-        m_recentBytes -= static_cast<std::size_t>(oldest->size);
-    }
-}
-
-bool KeyJobs::ProveRecent(const DiskJob& job, ProofResult& result) const
-{
-    const auto contentOf = [&](const MatchFile* f) -> const PageBuffer* {
-        const auto it = m_recent.find(f);
-        return it == m_recent.end() ? nullptr : it->second.get();
-    };
-    const PageBuffer* mine = contentOf(job.keys.file);
-    if (!mine)
-        return false;
-    std::vector<const PageBuffer*> theirs;
-    for (const MatchFile* c : job.candidates) {
-        theirs.push_back(contentOf(c));
-        if (!theirs.back())
-            return false;
-    }
-    const auto size = static_cast<std::size_t>(job.keys.file->size);
-    result = ProofResult{};
-    result.candidateUnreadable.assign(theirs.size(), false);
-    for (std::size_t i = 0; i < theirs.size() && result.equal < 0; ++i)
-        if (std::memcmp(mine->data(), theirs[i]->data(), size) == 0)
-            result.equal = static_cast<int>(i);
-    // A companion not among them is left for its own turn.
-    result.companions.assign(job.companions.size(), ProofResult::Companion::Unknown);
-    for (std::size_t k = 0; k < job.companions.size() && theirs.size() == 1; ++k)
-        if (const PageBuffer* other = contentOf(job.companions[k]);
-            other && std::memcmp(other->data(), theirs[0]->data(), size) == 0)
-            result.companions[k] = ProofResult::Companion::Equal;
-    return true;
-}
-
 void KeyJobs::ReadKeys(const KeyJob& job, Buffers& buffers, KeyResult& r, std::unique_ptr<FileReader>& reader,
                        bool mayWait)
 {
@@ -395,14 +341,6 @@ void KeyJobs::ReadKeys(const KeyJob& job, Buffers& buffers, KeyResult& r, std::u
         r.outcome = HashOutcome::Unreadable;
         r.alsoOutcome = HashOutcome::Cut;
         r.proven = -1;
-        return;
-    }
-    // A content read whole, as listed, that no group took yet may well be proven soon against a
-    // file read after it (or they against it): it is kept a while, so neither is read again.
-    if (whole && held && r.proven < 0) {
-        auto copy = std::make_shared<PageBuffer>(static_cast<std::size_t>(f.size));
-        std::memcpy(copy->data(), buffers.keys.data(), static_cast<std::size_t>(f.size));
-        r.content = std::move(copy);
     }
 }
 
@@ -424,8 +362,6 @@ void KeyJobs::Report(const KeyJob& job, KeyResult& r, std::unique_ptr<FileReader
         return;
     if (r.proven >= 0)
         m_decisions.ProvenAhead(f, r.proven);
-    if (r.content && r.outcome == HashOutcome::Key)
-        KeepRecent(f, std::move(r.content));
     m_decisions.KeyDone(f, job.stage, r.outcome == HashOutcome::Key, r.key);
     if (r.outcome != HashOutcome::Key || job.also == NoStage)
         return;

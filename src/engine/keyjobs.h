@@ -77,7 +77,6 @@ private:
         HashOutcome alsoOutcome = HashOutcome::Cut;
         ContentDigest alsoKey;
         std::int32_t proven = -1;  // the group its whole content was found equal to, if any
-        std::shared_ptr<const PageBuffer> content;  // the whole content, when read at once
     };
     // A thread's read buffers.
     struct Buffers {
@@ -106,11 +105,6 @@ private:
     std::size_t ReadBatch(std::span<const KeyJob> jobs, std::size_t from, std::size_t atOnce,
                           std::span<Outcome> outcomes, BatchReader& reader, Batch& batch);
     void DiskReaderLoop();
-    // Under the lock: keeps a content read whole among the recent ones.
-    void KeepRecent(const MatchFile& file, std::shared_ptr<const PageBuffer> content);
-    // Under the lock: the proof of `job` from recent contents alone, when the file and every
-    // candidate are among them.
-    bool ProveRecent(const DiskJob& job, ProofResult& result) const;
     void ReadKeys(const KeyJob& job, Buffers& buffers, KeyResult& r, std::unique_ptr<FileReader>& reader,
                   bool mayWait);
     // Hands what was read to the decisions; under the lock. A part that must come from the disk
@@ -151,11 +145,7 @@ private:
     // first again.
     std::unordered_map<std::int32_t, std::shared_ptr<const PageBuffer>> m_resident;
     std::size_t m_residentBytes = 0;
-    // The whole contents read last, each as listed, up to a budget: a proof between files read
-    // a moment ago compares them where they are instead of reading them again.
-    std::unordered_map<const MatchFile*, std::shared_ptr<const PageBuffer>> m_recent;
-    std::deque<const MatchFile*> m_recentOrder;
-    std::size_t m_recentBytes = 0;
+
 };
 
 }  // namespace twinsift::matching
