@@ -48,7 +48,7 @@ install_tools() {
 build_cli() {
   "$root/scripts/install-deps.sh"
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTWINSIFT_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build_dir" --target twinsift-cli >/dev/null
+  cmake --build "$build_dir" -j"$(nproc)" --target twinsift-cli >/dev/null
   cli="$build_dir/src/cli/twinsift-cli"
 }
 
@@ -222,7 +222,7 @@ PY
 bench_rows() {
   "$root/scripts/install-deps.sh"
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTWINSIFT_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build_dir" --target rows_bench >/dev/null
+  cmake --build "$build_dir" -j"$(nproc)" --target rows_bench >/dev/null
   echo
   echo "== result rows"
   "$build_dir/bench/rows_bench"
@@ -231,7 +231,7 @@ bench_rows() {
 bench_window() {
   "$root/scripts/install-deps.sh"
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTWINSIFT_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build_dir" --target twinsift-cli window_bench >/dev/null
+  cmake --build "$build_dir" -j"$(nproc)" --target twinsift-cli window_bench >/dev/null
   cli="$build_dir/src/cli/twinsift-cli"
   local corpora nocache=()
   read -r -a corpora <<<"${WINDOW_CORPORA:-small million}"
