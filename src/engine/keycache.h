@@ -28,7 +28,8 @@ struct LearntWholeKey;
 // the cache decides exactly as one without it.
 //
 // The walk asks for a folder's files once, as it enters the folder, and each offered file takes
-// its remembered digests along into its MatchFile; key jobs and proofs then find them there.
+// its remembered digests along into its MatchFile; the decisions then take them as answers to their
+// requests, without reading (SizeDecisions::Request, Proven).
 class KeyCache {
 public:
     // Bits of MatchFile::remembered, beside Bit(stage) for each remembered key.

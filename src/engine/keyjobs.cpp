@@ -1,9 +1,8 @@
 #include "keyjobs.h"
 
 #include "batchedfile.h"
+#include "wholekey.h"
 #include "wholeproof.h"
-
-#include <xxhash.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,21 +17,6 @@ constexpr unsigned kDiskReaders = 8;
 constexpr std::size_t kWholeBlock = 256 * 1024;  // read and hashed at a time for a whole key
 constexpr std::size_t kResidentBudget = 8 << 20;  // group firsts' contents kept for proofs
 constexpr auto kShortOfDescriptorsPause = std::chrono::milliseconds(2);
-
-// The head and tail keys of files larger than the head only tell candidates apart: equality is
-// then proven on the whole contents. A fast 128-bit hash does for them.
-ContentDigest KeyOf(const XXH128_hash_t& h)
-{
-    ContentDigest key;
-    std::memcpy(key.bytes.data(), &h.low64, sizeof h.low64);
-    std::memcpy(key.bytes.data() + sizeof h.low64, &h.high64, sizeof h.high64);
-    return key;
-}
-
-ContentDigest QuickKey(std::span<const std::byte> bytes)
-{
-    return KeyOf(XXH3_128bits(bytes.data(), bytes.size()));
-}
 
 }  // namespace
 
@@ -434,15 +418,11 @@ KeyJobs::HashOutcome KeyJobs::WholeKey(const MatchFile& f, PageBuffer& buffer, C
         const auto length = static_cast<std::size_t>(f.size);
         const HashOutcome read = ReadBlock(reader, std::span(buffer.data(), length), 0, mayWait);
         if (read == HashOutcome::Key)
-            key = KeyOf(XXH3_128bits(buffer.data(), length));
+            key = QuickKey(std::span(buffer.data(), length));
         return read;
     }
     reader.AdviseSequential();
-    XXH3_state_t* state = XXH3_createState();
-    if (!state)
-        throw std::bad_alloc();
-    const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> owned(state, &XXH3_freeState);
-    XXH3_128bits_reset(state);
+    WholeKeyBuilder whole;
     for (std::uint64_t offset = 0; offset < f.size; offset += kWholeBlock) {
         if (Abandoned())
             return HashOutcome::Cut;
@@ -450,9 +430,9 @@ KeyJobs::HashOutcome KeyJobs::WholeKey(const MatchFile& f, PageBuffer& buffer, C
         const HashOutcome read = ReadBlock(reader, std::span(buffer.data(), length), offset, mayWait);
         if (read != HashOutcome::Key)
             return read;
-        XXH3_128bits_update(state, buffer.data(), length);
+        whole.Add(std::span(buffer.data(), length));
     }
-    key = KeyOf(XXH3_128bits_digest(state));
+    key = whole.Key();
     return HashOutcome::Key;
 }
 

@@ -2,7 +2,6 @@
 
 #include "batchedfile.h"
 #include "filesystem.h"
-#include "keycache.h"
 #include "matchrecords.h"
 #include "pagebuffer.h"
 #include "readerthreads.h"
@@ -84,12 +83,13 @@ private:
         PageBuffer candidate;
     };
 
-    // A worker's batch: the parts its jobs read, and where they are read into.
+    // What a worker's job came to.
     struct Outcome {
         KeyResult result;
         std::unique_ptr<FileReader> reader;  // kept open when the bytes must come from the disk
         bool batched = false;                // read by a batch: `reader` answers from what it read
     };
+    // A worker's batch: the parts its jobs read, and where they are read into.
     struct Batch {
         struct Member {
             std::size_t job = 0;
@@ -145,7 +145,6 @@ private:
     // first again.
     std::unordered_map<std::int32_t, std::shared_ptr<const PageBuffer>> m_resident;
     std::size_t m_residentBytes = 0;
-
 };
 
 }  // namespace twinsift::matching

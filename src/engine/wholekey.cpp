@@ -6,6 +6,22 @@
 #include <new>
 
 namespace twinsift::matching {
+namespace {
+
+ContentDigest KeyOf(const XXH128_hash_t& h)
+{
+    ContentDigest key;
+    std::memcpy(key.bytes.data(), &h.low64, sizeof h.low64);
+    std::memcpy(key.bytes.data() + sizeof h.low64, &h.high64, sizeof h.high64);
+    return key;
+}
+
+}  // namespace
+
+ContentDigest QuickKey(std::span<const std::byte> bytes)
+{
+    return KeyOf(XXH3_128bits(bytes.data(), bytes.size()));
+}
 
 void WholeKeyBuilder::Free::operator()(XXH3_state_s* state) const
 {
@@ -27,11 +43,7 @@ void WholeKeyBuilder::Add(std::span<const std::byte> bytes)
 
 ContentDigest WholeKeyBuilder::Key() const
 {
-    const XXH128_hash_t h = XXH3_128bits_digest(m_state.get());
-    ContentDigest key;
-    std::memcpy(key.bytes.data(), &h.low64, sizeof h.low64);
-    std::memcpy(key.bytes.data() + sizeof h.low64, &h.high64, sizeof h.high64);
-    return key;
+    return KeyOf(XXH3_128bits_digest(m_state.get()));
 }
 
 }  // namespace twinsift::matching

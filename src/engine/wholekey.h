@@ -11,8 +11,12 @@ struct XXH3_state_s;
 
 namespace twinsift::matching {
 
-// A file's whole key: a fast 128-bit hash of its whole content, built a block at a time, in
-// order. Any way of cutting the content into blocks gives the same key.
+// The fast 128-bit hash of the keys that only tell candidates apart (equality is then proven on
+// the whole contents): of a head or tail larger files share, and of a file's whole content.
+ContentDigest QuickKey(std::span<const std::byte> bytes);
+
+// A whole key built a block at a time, in order: any way of cutting the content into blocks gives
+// QuickKey of the whole.
 class WholeKeyBuilder {
 public:
     WholeKeyBuilder();
