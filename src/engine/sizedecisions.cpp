@@ -59,9 +59,6 @@ void SizeDecisions::ProofDone(MatchFile& f, const ProofResult& result)
 
 void SizeDecisions::TakeRemembered()
 {
-    if (m_takingRemembered)
-        return;
-    m_takingRemembered = true;
     while (!m_rememberedKeys.empty() || !m_rememberedProofs.empty()) {
         if (!m_rememberedKeys.empty()) {
             const auto [f, s] = m_rememberedKeys.front();
@@ -73,7 +70,6 @@ void SizeDecisions::TakeRemembered()
             ProofDoneNow(*f, result);
         }
     }
-    m_takingRemembered = false;
 }
 
 void SizeDecisions::AddNow(OfferedFile& offered)

@@ -144,8 +144,8 @@ private:
     void AddNow(OfferedFile& offered);
     void KeyDoneNow(MatchFile& f, Stage s, bool readable, const ContentDigest& key);
     void ProofDoneNow(MatchFile& f, const ProofResult& result);
-    // Gives the decisions what the digest cache answered for their requests, once the call that
-    // asked is over (the answers may ask again).
+    // Gives the decisions what the digest cache answered for their requests, once the public call
+    // that asked is over (the answers may ask again, and are taken in the same loop).
     void TakeRemembered();
     MatchGroup& GroupAt(std::int32_t index) { return m_groups[static_cast<std::size_t>(index)]; }
 
@@ -163,7 +163,6 @@ private:
     // Requests the digest cache answers at once, without a thread's round trip.
     std::deque<std::pair<MatchFile*, Stage>> m_rememberedKeys;
     std::deque<std::pair<MatchFile*, ProofResult>> m_rememberedProofs;
-    bool m_takingRemembered = false;
 };
 
 }  // namespace matching
