@@ -69,7 +69,6 @@ public:
         m_ready = true;
         io_uring_probe* probe = ::io_uring_get_probe_ring(&m_ring);
         const bool all = probe && ::io_uring_opcode_supported(probe, IORING_OP_OPENAT) &&
-                         ::io_uring_opcode_supported(probe, IORING_OP_STATX) &&
                          ::io_uring_opcode_supported(probe, IORING_OP_READ) &&
                          ::io_uring_opcode_supported(probe, IORING_OP_CLOSE);
         if (probe)
