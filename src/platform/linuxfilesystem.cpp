@@ -1,5 +1,6 @@
 #include "linuxfilesystem.h"
 
+#include "entrylookahead.h"
 #include "keptfolders.h"
 #include "linuxfiles.h"
 #include "linuxtrash.h"
@@ -108,9 +109,16 @@ bool IsTrashName(const char* name)
 // deep walk holds one descriptor and the names per level, not a libc stream buffer; each entry
 // costs one statx when it is handed out.
 class LinuxDirectory final : public Directory {
+    static constexpr std::size_t kLookAheadFrom = 24;  // entries that make a listing worth looking ahead in
+
 public:
-    LinuxDirectory(Fd fd, const struct statx& self, TrashPlaces trash, std::shared_ptr<KeptFolders> kept)
-        : m_fd(std::make_shared<const Fd>(std::move(fd))), m_self(self), m_trash(trash), m_kept(std::move(kept))
+    LinuxDirectory(Fd fd, const struct statx& self, TrashPlaces trash, std::shared_ptr<KeptFolders> kept,
+                   std::shared_ptr<EntryLookAhead> ahead)
+        : m_fd(std::make_shared<const Fd>(std::move(fd))),
+          m_self(self),
+          m_trash(trash),
+          m_kept(std::move(kept)),
+          m_lookAhead(std::move(ahead))
     {
         ReadNames();
     }
@@ -163,10 +171,13 @@ public:
 private:
     std::optional<DirEntry> Describe()
     {
-        while (m_next < m_names.size()) {
-            const char* name = m_names.data() + m_next;
-            m_next += std::strlen(name) + 1;
-            if (auto entry = Describe(name))
+        const char* name = nullptr;
+        struct statx sx {};
+        bool looked = false;
+        while (m_listing->Next(fd(), name, sx, looked)) {
+            if (!looked)
+                continue;  // gone since the listing was read
+            if (auto entry = Describe(name, sx))
                 return entry;
         }
         return std::nullopt;
@@ -174,6 +185,8 @@ private:
 
     void ReadNames()
     {
+        std::string names;
+        std::size_t count = 0;
         alignas(8) char buffer[64 * 1024];
         for (;;) {
             const ssize_t n = ::getdents64(fd(), buffer, sizeof buffer);
@@ -185,17 +198,19 @@ private:
                 const char* name = d->d_name;
                 if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                     continue;
-                m_names.append(name, std::strlen(name) + 1);
+                names.append(name, std::strlen(name) + 1);
+                ++count;
             }
         }
+        m_listing = std::make_shared<LookedListing>(std::move(names), m_fd, kEntryMask, m_lookAhead.get());
+        // A few entries are looked at by the walk as soon as the thread would be woken for them.
+        if (count >= kLookAheadFrom)
+            m_lookAhead->Add(m_listing);
     }
 
-    std::optional<DirEntry> Describe(const char* name) const
+    // What the walk is told of an entry, from a look at it.
+    std::optional<DirEntry> Describe(const char* name, const struct statx& sx) const
     {
-        struct statx sx {};
-        if (::statx(fd(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kEntryMask, &sx) != 0)
-            return std::nullopt;  // gone since the listing was read
-
         DirEntry e = EntryOf(sx, name);
         const std::uint32_t hidden = HiddenWord(name);
 
@@ -241,8 +256,8 @@ private:
     struct statx m_self;             // the listed folder: its identity, and its place for the trash's rules
     TrashPlaces m_trash;
     std::shared_ptr<KeptFolders> m_kept;
-    std::string m_names;  // the entries' names, each ended by a zero byte
-    std::size_t m_next = 0;
+    std::shared_ptr<EntryLookAhead> m_lookAhead;
+    std::shared_ptr<LookedListing> m_listing;  // the entries' names, and the looks at them
 };
 
 class LinuxFileReader final : public FileReader {
@@ -328,6 +343,7 @@ LinuxFileSystem::LinuxFileSystem(std::string homeTrash, int ringRefusal)
     // At most half of them kept, so the walk and the readers have room without letting any go;
     // the readers hold an eighth at most, however many files wait to be read.
     const rlim_t all = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
+    m_lookAhead = std::make_shared<EntryLookAhead>();
     m_kept = std::make_shared<KeptFolders>(static_cast<std::size_t>(std::min<rlim_t>(all / 2, 1 << 20)));
     m_readersAtOnce = static_cast<std::size_t>(std::clamp<rlim_t>(all / 8, 4, 256));
 }
@@ -364,7 +380,7 @@ FileSystem::OpenedFolder LinuxFileSystem::OpenDirectory(const Directory* parent,
     else if (::statx(fd.get(), "..", AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kTrashPlaceMask, &above) != 0)
         above = sx;  // nothing above can be seen: count the folder as a top
     trash.trashTop = IsTrashTop(above, sx);
-    return {std::make_unique<LinuxDirectory>(std::move(fd), sx, trash, m_kept)};
+    return {std::make_unique<LinuxDirectory>(std::move(fd), sx, trash, m_kept, m_lookAhead)};
 }
 
 namespace {

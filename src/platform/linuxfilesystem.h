@@ -7,6 +7,7 @@
 
 namespace twinsift {
 
+class EntryLookAhead;
 class KeptFolders;
 
 // The file system of the running Linux machine.
@@ -52,6 +53,8 @@ public:
 private:
     // Folders kept open for OpenFileIn (keptfolders.h), let go when an open wants their room.
     std::shared_ptr<KeptFolders> m_kept;
+    // Looks at the entries of the folders being walked ahead of the walk (entrylookahead.h).
+    std::shared_ptr<EntryLookAhead> m_lookAhead;
     std::size_t m_readersAtOnce = 4;
     std::string m_homeTrash;
     int m_ringRefusal = 0;

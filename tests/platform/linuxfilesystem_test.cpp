@@ -66,6 +66,53 @@ TEST(LinuxFileSystem, AttributeWordsAndSizesFromTheEntryItself)
     EXPECT_GT(entries.at("file.txt").modified.seconds, 0);
 }
 
+// The entries of a folder are looked at ahead of the walk by a thread of their own, a window at a
+// time: a folder much larger than the window, a folder listed in the middle of it, and one
+// parked (its remaining entries read at once) part way must each still give every entry once,
+// described as itself.
+TEST(LinuxFileSystem, LargeFoldersListEveryEntryOnceWhileLookedAtAhead)
+{
+    testing::TempDir dir;
+    std::map<std::string, std::uint64_t> sizes;
+    dir.MakeDir("sub");
+    for (int i = 0; i < 1500; ++i) {
+        const std::string name = (i < 1200 ? "f" : "sub/g") + std::to_string(i);
+        dir.Write(name, std::string(static_cast<std::size_t>(i % 97 + 1), 'x'));
+        sizes[name] = static_cast<std::uint64_t>(i % 97 + 1);
+    }
+    LinuxFileSystem fs;
+    std::map<std::string, int> seen;
+    const auto take = [&](const std::string& prefix, const DirEntry& e) {
+        ++seen[prefix + e.name];
+        if (e.name != "sub") {
+            EXPECT_EQ(e.size, sizes[prefix + e.name]) << e.name;
+        }
+    };
+    auto top = fs.OpenDirectory(nullptr, {}, dir.Path() + "/").listing;
+    ASSERT_TRUE(top);
+    for (int i = 0; i < 400; ++i) {
+        auto e = top->Next();
+        ASSERT_TRUE(e);
+        take("", *e);
+    }
+    auto sub = fs.OpenDirectory(top.get(), "sub", dir.Path("sub") + "/").listing;
+    ASSERT_TRUE(sub);
+    while (auto e = sub->Next())
+        take("sub/", *e);
+    sub.reset();
+    for (int i = 0; i < 300; ++i) {
+        auto e = top->Next();
+        ASSERT_TRUE(e);
+        take("", *e);
+    }
+    top->Park();
+    while (auto e = top->Next())
+        take("", *e);
+    EXPECT_EQ(seen.size(), sizes.size() + 1);  // and "sub" itself
+    for (const auto& [name, count] : seen)
+        EXPECT_EQ(count, 1) << name;
+}
+
 TEST(LinuxFileSystem, OpensFilesAndFoldersAndTellsIdentity)
 {
     testing::TempDir dir;
