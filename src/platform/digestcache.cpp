@@ -202,6 +202,10 @@ std::unique_ptr<DigestCache> DigestCache::Open(const std::string& folder, Warn w
         return without("is not a digest cache of this program");
     if (layout > kLayout)
         return without("was written by a newer version of the program");
+    // A new file gets large pages: a scan writes and reads each folder's entries whole, and a
+    // page is a system call (two, in the log), so 16 times fewer calls for the same bytes.
+    if (layout < kLayout && !Exec(db, "PRAGMA page_size=65536"))
+        return without("cannot be written (" + std::string(sqlite3_errmsg(db)) + ")");
     if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=NORMAL"))
         return without("cannot be written (" + std::string(sqlite3_errmsg(db)) + ")");
     if (layout < kLayout) {

@@ -396,12 +396,13 @@ TEST(DigestCache, ACacheThatCannotBeUsedIsSetAsideWithOneLine)
 TEST(DigestCache, AFullDiskSetsTheCacheAsideAndTheScanGoesOn)
 {
     TempDir dir;
-    for (int i = 0; i < 1200; ++i) {  // enough rows to outgrow the little drive
+    // Room for the new cache, not for what the scan writes into it: its entries outgrow the drive.
+    for (int i = 0; i < 6000; ++i) {
         const std::string bytes = std::string(5000, 'a') + std::to_string(i / 2);
         dir.Write("t/f" + std::to_string(i) + ".dat", bytes);
     }
     const std::string folder = dir.MakeDir("small");
-    testing::ScratchMount drive = testing::ScratchMount::Tmpfs(folder, "64k");
+    testing::ScratchMount drive = testing::ScratchMount::Tmpfs(folder, "512k");
     TWINSIFT_SKIP_UNLESS_MOUNTED(drive);
     Settle();
     const PathGroups expected = Scan(dir.Path("t"), nullptr);
@@ -410,7 +411,8 @@ TEST(DigestCache, AFullDiskSetsTheCacheAsideAndTheScanGoesOn)
         const auto cache = OpenCache(folder + "/cache", &said);
         EXPECT_EQ(Scan(dir.Path("t"), cache.get()), expected);
     }
-    EXPECT_EQ(said.size(), 1u);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("set aside"), std::string::npos) << said[0];
 }
 
 TEST(DigestCache, TwoScansAtOnceLeaveItWhole)
