@@ -12,11 +12,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -46,11 +45,8 @@ public:
     // Ends the watch; the status line is taken off before anything else is printed.
     ~ScanWatch()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_wake.notify_one();
+        m_done = true;
+        WakeInterruptWaiters();
         m_thread.join();
         if (m_showProgress)
             std::cerr << cli::kClearLine << std::flush;
@@ -70,8 +66,10 @@ private:
     void Run()
     {
         using namespace std::chrono;
-        std::unique_lock lock(m_mutex);
-        while (!m_done) {
+        for (;;) {
+            const unsigned ticket = InterruptTicket();
+            if (m_done)
+                return;
             if (Interrupted())
                 m_control.RequestStop();
             if (const auto places = m_control.TakeUnreadablePlaces(); !places.empty()) {
@@ -80,21 +78,20 @@ private:
                 PrintWarnings(places);
                 Draw();
             }
-            if (steady_clock::now() - m_drawn >= milliseconds(100))
+            if (steady_clock::now() - m_drawn >= kRedraw)
                 Draw();
-            // A signal handler can only set a flag: it is looked at often, as a stop must
-            // take effect at once.
-            m_wake.wait_for(lock, milliseconds(2));
+            // Ctrl-C and the end of the scan wake the watch at once; the status line and the
+            // warnings wait for the next look.
+            WaitForInterrupt(ticket, kRedraw);
         }
     }
 
     ScanControl& m_control;
     const bool m_showProgress;
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    static constexpr std::chrono::milliseconds kRedraw{100};
     std::chrono::steady_clock::time_point m_drawn;  // last shown
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_done = false;  // under m_mutex
+    std::atomic<bool> m_done{false};
     std::thread m_thread;
 };
 

@@ -1,9 +1,13 @@
 #include "terminal.h"
 
+#include <linux/futex.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -13,11 +17,24 @@ namespace {
 
 std::atomic<int> g_interrupts{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
+// The count waiters wait on: a futex word, which a signal handler may wake (a system call is
+// safe there; a lock is not).
+std::atomic<unsigned> g_ticket{0};
+static_assert(sizeof g_ticket == sizeof(std::uint32_t), "a futex word is 32 bits");
+
+void WakeTicketWaiters()
+{
+    g_ticket.fetch_add(1);
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&g_ticket), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
 
 extern "C" void OnInterrupt(int)
 {
+    const int saved = errno;
     if (g_interrupts.fetch_add(1, std::memory_order_relaxed) > 0)
         ::_exit(130);
+    WakeTicketWaiters();
+    errno = saved;
 }
 
 }  // namespace
@@ -34,6 +51,26 @@ void CatchInterrupts()
 bool Interrupted()
 {
     return g_interrupts.load(std::memory_order_relaxed) > 0;
+}
+
+unsigned InterruptTicket()
+{
+    return g_ticket.load();
+}
+
+void WaitForInterrupt(unsigned ticket, std::chrono::milliseconds limit)
+{
+    struct timespec wait {};
+    wait.tv_sec = static_cast<time_t>(limit.count() / 1000);
+    wait.tv_nsec = static_cast<long>(limit.count() % 1000) * 1000000L;
+    // Returns at once when the count moved on since the ticket; EINTR and a spurious wake-up
+    // return early, which a caller that looks again anyway does not mind.
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&g_ticket), FUTEX_WAIT_PRIVATE, ticket, &wait, nullptr, 0);
+}
+
+void WakeInterruptWaiters()
+{
+    WakeTicketWaiters();
 }
 
 bool StandardErrorIsTerminal()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <streambuf>
 #include <string>
 
@@ -12,6 +13,14 @@ namespace twinsift {
 // the program at once with status 130, as the shell reports a process ended by Ctrl-C.
 void CatchInterrupts();
 bool Interrupted();
+
+// Waiting for an interrupt without looking again and again. Every interrupt and every
+// WakeInterruptWaiters() moves a count on: WaitForInterrupt(ticket, limit) returns once the count
+// is no longer `ticket` (taken with InterruptTicket() before the caller looked at what it waits
+// for, so that nothing that came since is missed), or when `limit` passed.
+unsigned InterruptTicket();
+void WaitForInterrupt(unsigned ticket, std::chrono::milliseconds limit);
+void WakeInterruptWaiters();
 
 // Whether standard error is a terminal, where a status line can be rewritten in place.
 bool StandardErrorIsTerminal();
