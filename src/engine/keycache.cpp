@@ -6,6 +6,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <tuple>
 #include <chrono>
 #include <cstring>
 
@@ -207,13 +208,27 @@ void KeyCache::KeepAll(const std::deque<MatchFile>& files, const std::deque<Matc
     for (const MatchFile& f : files)
         if (const auto it = changed.find(f.folder); it != changed.end())
             it->second.push_back(&f);
+    // Written in the order of the records' keys: each page of the file is then filled once, where
+    // records in the walk's order would touch pages all over it again and again.
+    struct Record {
+        CachedFolder key;
+        const WalkedFolder* walked;
+        std::vector<const MatchFile*>* members;
+    };
+    std::vector<Record> records;
+    records.reserve(changed.size());
+    for (auto& [walked, members] : changed)
+        if (const auto key = FolderKey(*walked))
+            records.push_back(Record{*key, walked, &members});
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+        return std::tie(a.key.volume.type, a.key.volume.id, a.key.inode) <
+               std::tie(b.key.volume.type, b.key.volume.id, b.key.inode);
+    });
     std::vector<CachedFile> list;
     std::vector<CachedFile> before;
     std::vector<std::uint64_t> seen;
-    for (auto& [walked, members] : changed) {
-        const auto key = FolderKey(*walked);
-        if (!key)
-            continue;
+    for (const auto& [key, walked, memberList] : records) {
+        auto& members = *memberList;
         list.clear();
         seen.clear();
         for (const MatchFile* f : members) {
@@ -222,9 +237,9 @@ void KeyCache::KeepAll(const std::deque<MatchFile>& files, const std::deque<Matc
             if (entryOf(*f, entry, isNew))
                 list.push_back(entry);
         }
-        decltype(members)().swap(members);
+        std::vector<const MatchFile*>().swap(members);
         // Files the filters left out were not looked at: what was kept of them stays.
-        if (walked->filtered && m_store.FindFolder(*key, before)) {
+        if (walked->filtered && m_store.FindFolder(key, before)) {
             std::sort(seen.begin(), seen.end());
             for (const CachedFile& old : before)
                 if (!std::binary_search(seen.begin(), seen.end(), old.inode))
@@ -235,7 +250,7 @@ void KeyCache::KeepAll(const std::deque<MatchFile>& files, const std::deque<Matc
         list.erase(std::unique(list.begin(), list.end(),
                                [](const CachedFile& a, const CachedFile& b) { return a.inode == b.inode; }),
                    list.end());
-        m_store.KeepFolder(*key, list);
+        m_store.KeepFolder(key, list);
     }
     m_store.Commit();
 }
