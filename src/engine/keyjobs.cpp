@@ -15,7 +15,7 @@ constexpr std::size_t kWakeShare = 32;      // key jobs queued per worker woken,
 constexpr std::size_t kBatchBytes = 2 << 20;  // read by a worker's batch at most
 constexpr unsigned kDiskReaders = 8;
 constexpr std::size_t kWholeBlock = 256 * 1024;  // read and hashed at a time for a whole key
-constexpr std::size_t kResidentBudget = 8 << 20;  // group firsts' contents kept for proofs
+constexpr std::size_t kResidentBudget = 8 << 20;  // contents read to compare with, kept for the next
 constexpr auto kShortOfDescriptorsPause = std::chrono::milliseconds(2);
 
 }  // namespace

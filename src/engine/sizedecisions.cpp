@@ -555,13 +555,18 @@ MatchFile* SizeDecisions::WholeRead(MatchFile& f, const ContentDigest& whole)
     SizeClass& cls = m_classes.find(f.size)->second;
     MatchFile* other = nullptr;
     const bool placed = f.group >= 0 || f.provenGroup >= 0;
-    const std::int32_t* found = placed ? nullptr : m_index[Whole].Find(IndexHash(f.size, whole, InstantKey(f)), [&](std::int32_t value) {
-        const MatchFile& first = *GroupAt(NewestOf(value)).first;
-        return first.size == f.size && first.Key(Whole) == whole && InstantKey(first) == InstantKey(f);
-    });
-    if (found && *found >= 0 && !GroupAt(*found).first->unreadable)
+    const std::int32_t* found = nullptr;
+    if (!placed) {
+        found = m_index[Whole].Find(IndexHash(f.size, whole, InstantKey(f)), [&](std::int32_t value) {
+            const MatchFile& first = *GroupAt(NewestOf(value)).first;
+            return first.size == f.size && first.Key(Whole) == whole && InstantKey(first) == InstantKey(f);
+        });
+    }
+    // Several groups under one whole key means contents built to collide: the proof sorts them out.
+    const bool collided = found && *found < 0;
+    if (found && !collided && !GroupAt(*found).first->unreadable)
         other = GroupAt(*found).first;
-    else if (!found || *found >= 0)  // several groups under one whole key: the proof sorts them out
+    else if (!collided)
         other = KnownWithKey(cls, f, whole);
     // Noted as it is read rather than once reported: the files of a batch are reported together.
     NoteWhole(cls, f, whole);
