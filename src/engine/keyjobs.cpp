@@ -15,7 +15,7 @@ constexpr std::size_t kWakeShare = 32;      // key jobs queued per worker woken,
 constexpr std::size_t kBatchBytes = 2 << 20;  // read by a worker's batch at most
 constexpr unsigned kDiskReaders = 8;
 constexpr std::size_t kWholeBlock = 256 * 1024;  // read and hashed at a time for a whole key
-constexpr std::size_t kResidentBudget = 8 << 20;  // group firsts' contents kept for proofs
+constexpr std::size_t kResidentBudget = 8 << 20;  // contents read to compare with, kept for the next
 constexpr auto kShortOfDescriptorsPause = std::chrono::milliseconds(2);
 
 }  // namespace
@@ -318,13 +318,13 @@ void KeyJobs::ReadKeys(const KeyJob& job, Buffers& buffers, KeyResult& r, std::u
                                  : job.also == Whole && r.alsoOutcome == HashOutcome::Key ? &r.alsoKey
                                  : nullptr;
     if (whole && held)
-        r.proven = ProveHeld(f, *whole, std::span(buffers.keys.data(), static_cast<std::size_t>(f.size)),
+        r.equal = ProveHeld(*job.file, *whole, std::span(buffers.keys.data(), static_cast<std::size_t>(f.size)),
                              buffers.candidate, mayWait);
     // Keys of a file written to while it was read are keys of no version of it: it equals nothing.
     if (r.outcome == HashOutcome::Key && !StillAsListed(*reader, f)) {
         r.outcome = HashOutcome::Unreadable;
         r.alsoOutcome = HashOutcome::Cut;
-        r.proven = -1;
+        r.equal = nullptr;
     }
 }
 
@@ -344,8 +344,8 @@ void KeyJobs::Report(const KeyJob& job, KeyResult& r, std::unique_ptr<FileReader
     }
     if (r.outcome == HashOutcome::Cut)  // when cut, the file stays undecided
         return;
-    if (r.proven >= 0)
-        m_decisions.ProvenAhead(f, r.proven);
+    if (r.equal)
+        m_decisions.FoundEqual(f, *r.equal);
     m_decisions.KeyDone(f, job.stage, r.outcome == HashOutcome::Key, r.key);
     if (r.outcome != HashOutcome::Key || job.also == NoStage)
         return;
@@ -440,30 +440,29 @@ KeyJobs::HashOutcome KeyJobs::WholeKey(const MatchFile& f, PageBuffer& buffer, C
 
 namespace twinsift::matching {
 
-// The file's whole content, held in `content`, against the first of the group with its whole key:
-// that group, when they are equal, else -1 (the proof at its turn then sorts it out). The first's
-// content is kept for the next files of the same content while the budget allows.
-std::int32_t KeyJobs::ProveHeld(const MatchFile& f, const ContentDigest& whole, std::span<const std::byte> content,
-                                PageBuffer& spare, bool mayWait)
+// The file's whole content, held in `content`, against that of the file the decisions pick for
+// its whole key (SizeDecisions::WholeRead), read now: that file when they are equal, else
+// nullptr (the proof at its turn then sorts it out). What was read is kept for the next files of
+// the same content while the budget allows.
+MatchFile* KeyJobs::ProveHeld(MatchFile& f, const ContentDigest& whole, std::span<const std::byte> content,
+                              PageBuffer& spare, bool mayWait)
 {
-    std::int32_t group;
-    const MatchFile* first;
+    MatchFile* other;
     std::shared_ptr<const PageBuffer> resident;
     bool keep;
     {
         std::lock_guard lock(m_mutex);
-        group = m_decisions.WholeCandidate(f, whole);
-        if (group < 0)
-            return -1;
-        first = &m_decisions.FirstOf(group);
-        if (const auto it = m_resident.find(group); it != m_resident.end())
+        other = m_decisions.WholeRead(f, whole);
+        if (!other)
+            return nullptr;
+        if (const auto it = m_resident.find(other); it != m_resident.end())
             resident = it->second;
         keep = m_residentBytes + content.size() <= kResidentBudget;
     }
     if (!resident) {
-        auto reader = OpenOffered(m_fs, *first);
+        auto reader = OpenOffered(m_fs, *other);
         if (!reader)
-            return -1;
+            return nullptr;
         std::shared_ptr<PageBuffer> copy;
         PageBuffer* into = &spare;
         if (keep) {
@@ -472,17 +471,17 @@ std::int32_t KeyJobs::ProveHeld(const MatchFile& f, const ContentDigest& whole, 
         }
         into->Reserve(content.size());
         if (ReadBlock(*reader, std::span(into->data(), content.size()), 0, mayWait) != HashOutcome::Key ||
-            !StillAsListed(*reader, *first))
-            return -1;
+            !StillAsListed(*reader, *other))
+            return nullptr;
         const bool equal = std::memcmp(into->data(), content.data(), content.size()) == 0;
         if (keep) {
             std::lock_guard lock(m_mutex);
-            if (m_residentBytes + content.size() <= kResidentBudget && m_resident.emplace(group, copy).second)
+            if (m_residentBytes + content.size() <= kResidentBudget && m_resident.emplace(other, copy).second)
                 m_residentBytes += content.size();
         }
-        return equal ? group : -1;
+        return equal ? other : nullptr;
     }
-    return std::memcmp(resident->data(), content.data(), content.size()) == 0 ? group : -1;
+    return std::memcmp(resident->data(), content.data(), content.size()) == 0 ? other : nullptr;
 }
 
 }  // namespace twinsift::matching

@@ -75,7 +75,7 @@ private:
         ContentDigest key;
         HashOutcome alsoOutcome = HashOutcome::Cut;
         ContentDigest alsoKey;
-        std::int32_t proven = -1;  // the group its whole content was found equal to, if any
+        MatchFile* equal = nullptr;  // another file its whole content was found equal to, if any
     };
     // A thread's read buffers.
     struct Buffers {
@@ -117,7 +117,7 @@ private:
     static HashOutcome ReadBlock(FileReader& reader, std::span<std::byte> into, std::uint64_t offset, bool mayWait);
     HashOutcome WholeKey(const MatchFile& f, PageBuffer& buffer, ContentDigest& key, FileReader& reader,
                          bool mayWait);
-    std::int32_t ProveHeld(const MatchFile& f, const ContentDigest& whole, std::span<const std::byte> content,
+    MatchFile* ProveHeld(MatchFile& f, const ContentDigest& whole, std::span<const std::byte> content,
                            PageBuffer& spare, bool mayWait);
     bool Abandoned() const { return m_closing.load(std::memory_order_relaxed) || m_control.StopRequested(); }
 
@@ -140,10 +140,9 @@ private:
     bool m_shutdown = false;
     std::atomic<bool> m_closing{false};
     ReaderThreads m_threads;
-    // The contents of group firsts that whole contents read by the workers were compared with,
-    // by group, up to a budget: later files of the same content are proven without reading the
-    // first again.
-    std::unordered_map<std::int32_t, std::shared_ptr<const PageBuffer>> m_resident;
+    // The contents of the files that whole contents read by the workers were compared with, by
+    // file, up to a budget: later files of the same content are proven without reading it again.
+    std::unordered_map<const MatchFile*, std::shared_ptr<const PageBuffer>> m_resident;
     std::size_t m_residentBytes = 0;
 };
 

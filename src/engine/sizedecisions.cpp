@@ -209,6 +209,8 @@ std::int32_t SizeDecisions::Proven(MatchFile& f, SizeClass& cls, std::int32_t ne
     // Proven along with an earlier file: a content has one group at most, so that is the one.
     if (f.provenGroup >= 0 && !GroupAt(f.provenGroup).first->unreadable)
         return f.provenGroup;
+    if (const std::int32_t group = EqualEarlierGroup(cls, f); group >= 0)
+        return group;
     std::vector<std::int32_t> groups;
     for (std::int32_t g = newest; g >= 0; g = GroupAt(g).nextInBucket[s])
         if (!GroupAt(g).first->unreadable)
@@ -546,24 +548,100 @@ Stage SizeDecisions::AlsoWithHead(MatchFile& f)
     return next;
 }
 
-std::int32_t SizeDecisions::WholeCandidate(const MatchFile& f, const ContentDigest& whole)
+MatchFile* SizeDecisions::WholeRead(MatchFile& f, const ContentDigest& whole)
 {
-    if (f.group >= 0 || f.provenGroup >= 0 || f.unreadable)
-        return -1;
-    const std::int32_t* found = m_index[Whole].Find(IndexHash(f.size, whole, InstantKey(f)), [&](std::int32_t value) {
-        const MatchFile& first = *GroupAt(NewestOf(value)).first;
-        return first.size == f.size && first.Key(Whole) == whole && InstantKey(first) == InstantKey(f);
-    });
+    if (f.unreadable)
+        return nullptr;
+    SizeClass& cls = m_classes.find(f.size)->second;
+    MatchFile* other = nullptr;
+    const bool placed = f.group >= 0 || f.provenGroup >= 0;
+    const std::int32_t* found = nullptr;
+    if (!placed) {
+        found = m_index[Whole].Find(IndexHash(f.size, whole, InstantKey(f)), [&](std::int32_t value) {
+            const MatchFile& first = *GroupAt(NewestOf(value)).first;
+            return first.size == f.size && first.Key(Whole) == whole && InstantKey(first) == InstantKey(f);
+        });
+    }
     // Several groups under one whole key means contents built to collide: the proof sorts them out.
-    if (!found || *found < 0 || GroupAt(*found).first->unreadable)
-        return -1;
-    return *found;
+    const bool collided = found && *found < 0;
+    if (found && !collided && !GroupAt(*found).first->unreadable)
+        other = GroupAt(*found).first;
+    else if (!collided)
+        other = KnownWithKey(cls, f, whole);
+    // Noted as it is read rather than once reported: the files of a batch are reported together.
+    NoteWhole(cls, f, whole);
+    // Worth a reading only when the later of the two does not know its group yet. A file whose
+    // group is known may still be the earlier one of a pair, which is then placed by it.
+    const MatchFile* later = other && other->seq > f.seq ? other : &f;
+    return other && later->group < 0 && later->provenGroup < 0 ? other : nullptr;
 }
 
-void SizeDecisions::ProvenAhead(MatchFile& f, std::int32_t group)
+// The earliest readable file of f's size and instant whose whole key is noted as `whole`, other
+// than f.
+MatchFile* SizeDecisions::KnownWithKey(const SizeClass& cls, const MatchFile& f, const ContentDigest& whole) const
 {
-    if (f.provenGroup < 0 && !f.unreadable)
-        f.provenGroup = group;
+    if (!cls.keyed)
+        return nullptr;
+    const auto [from, to] = cls.keyed->wholeKnown.equal_range(whole);
+    for (auto it = from; it != to; ++it) {
+        MatchFile* m = it->second;
+        if (InstantKey(*m) == InstantKey(f))
+            return m != &f && !m->unreadable ? m : nullptr;
+    }
+    return nullptr;
+}
+
+// Keeps f as the file of its whole key and instant, unless an earlier readable one is.
+void SizeDecisions::NoteWhole(SizeClass& cls, MatchFile& f, const ContentDigest& whole)
+{
+    auto& known = cls.K().wholeKnown;
+    const auto [from, to] = known.equal_range(whole);
+    for (auto it = from; it != to; ++it) {
+        if (InstantKey(*it->second) != InstantKey(f))
+            continue;
+        if (it->second->unreadable || it->second->seq > f.seq)
+            it->second = &f;
+        return;
+    }
+    known.emplace(whole, &f);
+}
+
+// Content equality is an equivalence and each (size, content[, instant]) has at most one group, so
+// the group the earlier file is in when the later one's turn comes is the later one's. The earlier
+// one is decided by then: a size's files are decided in offer order.
+void SizeDecisions::FoundEqual(MatchFile& file, MatchFile& other)
+{
+    if (&file == &other || file.size != other.size || InstantKey(file) != InstantKey(other))
+        return;
+    MatchFile& later = file.seq > other.seq ? file : other;
+    const MatchFile& earlier = file.seq > other.seq ? other : file;
+    if (later.group >= 0 || later.provenGroup >= 0 || later.unreadable || earlier.unreadable)
+        return;
+    if (earlier.group >= 0) {
+        later.provenGroup = earlier.group;
+        return;
+    }
+    auto& equalEarlier = m_classes.find(later.size)->second.K().equalEarlier;
+    const auto [it, added] = equalEarlier.emplace(&later, &earlier);
+    if (!added && earlier.seq < it->second->seq)
+        it->second = &earlier;
+}
+
+// The group of the earlier file f was found equal to before its turn, or -1 when that file
+// started none and joined none, or was given up on since.
+std::int32_t SizeDecisions::EqualEarlierGroup(SizeClass& cls, const MatchFile& f)
+{
+    if (!cls.keyed)
+        return -1;
+    auto& equalEarlier = cls.keyed->equalEarlier;
+    const auto it = equalEarlier.find(&f);
+    if (it == equalEarlier.end())
+        return -1;
+    const MatchFile& earlier = *it->second;
+    equalEarlier.erase(it);
+    if (earlier.group < 0 || earlier.unreadable || GroupAt(earlier.group).first->unreadable)
+        return -1;
+    return earlier.group;
 }
 
 void SizeDecisions::KeyDoneNow(MatchFile& f, Stage s, bool readable, const ContentDigest& key)
@@ -586,6 +664,8 @@ void SizeDecisions::KeyDoneNow(MatchFile& f, Stage s, bool readable, const Conte
             Partition(cls, f, s);
         else if (next == Whole)
             WholeAhead(cls, f, s);
+        else if (s == Whole)
+            NoteWhole(cls, f, key);
     }
     Advance(cls);
 }

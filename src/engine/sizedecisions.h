@@ -49,13 +49,15 @@ public:
     // When a head is about to be read: the later stage whose key should be read in the same
     // opening of the file (taken as asked for), or NoStage.
     Stage AlsoWithHead(MatchFile& file);
-    // The group whose first file's whole key is `whole`, for a file of that key whose content is
-    // at hand: when the contents are equal, that is the file's group (ProvenAhead). -1 for none,
-    // or when the file already knows its group.
-    std::int32_t WholeCandidate(const MatchFile& file, const ContentDigest& whole);
-    const MatchFile& FirstOf(std::int32_t group) { return *GroupAt(group).first; }
-    // The file's whole content was found equal to the group's first file's, before its turn.
-    void ProvenAhead(MatchFile& file, std::int32_t group);
+    // A file's whole content was read and is at hand, its whole key `whole`: the file is noted for
+    // the files of its key read after it, and given another file of its size, whole key and
+    // instant to compare it with (FoundEqual). The first of the group of that key when there is
+    // one, else the earliest file noted with the key, decided or not. nullptr for none, or when
+    // the later of the two knows its group already.
+    MatchFile* WholeRead(MatchFile& file, const ContentDigest& whole);
+    // Two files' whole contents, each read as listed, were found equal before the later one's turn:
+    // at its turn it joins the group the earlier one is in by then.
+    void FoundEqual(MatchFile& file, MatchFile& other);
 
     // Comparable files offered and not decided yet.
     std::uint64_t Undecided() const { return m_undecided; }
@@ -101,6 +103,12 @@ private:
         // key, so that the whole keys of those sharing a wide bucket's key are read ahead too.
         std::unordered_map<ContentDigest, std::vector<MatchFile*>, ContentDigestHash> beforeWhole;
         bool beforeWholeKept = false;
+        // The files whose whole keys were read or reported, the earliest readable one of each key
+        // and instant: a file read whole later is compared with it before either's turn comes.
+        std::unordered_multimap<ContentDigest, MatchFile*, ContentDigestHash> wholeKnown;
+        // A later file found equal to an earlier one before its turn, by the later one: it joins
+        // the earlier one's group when that has one by then (EqualEarlierGroup).
+        std::unordered_map<const MatchFile*, const MatchFile*> equalEarlier;
         Proof proof;
     };
 
@@ -140,6 +148,9 @@ private:
     void Widen(SizeClass& cls, Bucket& bucket, const MatchFile& f, Stage s);
     void WholeAhead(SizeClass& cls, MatchFile& f, Stage s);
     void Request(MatchFile& f, Stage s);
+    void NoteWhole(SizeClass& cls, MatchFile& f, const ContentDigest& whole);
+    MatchFile* KnownWithKey(const SizeClass& cls, const MatchFile& f, const ContentDigest& whole) const;
+    std::int32_t EqualEarlierGroup(SizeClass& cls, const MatchFile& f);
     void Partition(SizeClass& cls, MatchFile& f, Stage s);
     void AddNow(OfferedFile& offered);
     void KeyDoneNow(MatchFile& f, Stage s, bool readable, const ContentDigest& key);

@@ -1,5 +1,6 @@
 #include "datetime.h"
 #include "fakefilesystem.h"
+#include "referencescanner.h"
 #include "rows.h"
 #include "scanhelpers.h"
 #include "scopedtimezone.h"
@@ -9,6 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <random>
 #include <thread>
 
 namespace twinsift {
@@ -382,6 +388,130 @@ TEST(Match, ManyFilesOfOneSizeAndKeyAreToldApartByTheirWholeContent)
             const bool first = path == "/r/f1000.bin" || path == "/r/f1001.bin";
             EXPECT_LE(bytes, (first ? count - 1 : 2) * 100000u + 8192u) << path << " read in full too often";
         }
+    }
+}
+
+// Twins far apart among many files of one size and head, as a folder listed in hash order gives
+// them: every file's whole content is read for its key long before its turn, and the twin read
+// later is compared with the earlier one right then, so at its turn it needs no proof that reads
+// both again. Some pairs differ in their last-write instant only, which "Same date" keeps apart,
+// and one file of a pair's content is written to (with the same bytes) once listed, as its
+// content is first read whole: it equals nothing.
+TEST(Match, TwinsFarApartAmongManyOfOneSizeAndHeadAreComparedAsTheLaterIsRead)
+{
+    constexpr std::size_t kSize = 5000;  // the head is its first 4 KiB: only the rest tells them apart
+    constexpr int kPairs = 300;
+    constexpr int kAlone = 12;
+    std::mt19937 rng(11);
+    std::string base(kSize, '\0');
+    for (auto& ch : base)
+        ch = static_cast<char>(rng());
+    const auto contentOf = [&](int pair) {
+        std::string c = base;
+        std::memcpy(&c[4500], &pair, sizeof pair);
+        return c;
+    };
+    // The pairs in a random order, their second files as many places on, give or take a few.
+    std::vector<int> firsts(kPairs);
+    std::iota(firsts.begin(), firsts.end(), 0);
+    std::shuffle(firsts.begin(), firsts.end(), rng);
+    std::vector<int> seconds = firsts;
+    for (auto from = seconds.begin(); from != seconds.end(); from += 10)
+        std::shuffle(from, from + 10, rng);
+    const int changedPair = seconds[kPairs / 2];
+    const auto otherDate = [](int pair) { return pair % 10 == 3 || pair % 10 == 7; };
+    const auto triple = [](int pair) { return pair % 10 == 7; };  // a third file, of the first's date
+
+    struct Listed {
+        int pair;
+        std::int64_t seconds;
+        bool changed;
+    };
+    // The few files that come first are each proven against all the groups before them, in
+    // proofs of their own: they have no twins.
+    std::vector<Listed> listing;
+    for (int alone = kPairs; alone < kPairs + kAlone; ++alone)
+        listing.push_back({alone, 1000, false});
+    for (const int pair : firsts)
+        listing.push_back({pair, 1000, false});
+    for (const int pair : seconds) {
+        if (pair == changedPair)
+            listing.push_back({pair, 1000, true});
+        listing.push_back({pair, otherDate(pair) ? 2000 : 1000, false});
+    }
+    for (const int pair : firsts)
+        if (triple(pair))
+            listing.push_back({pair, 1000, false});
+    const auto pathOf = [](std::size_t i) { return "/r/f" + std::to_string(1000 + i) + ".bin"; };
+    // The reference sees the changed file as one that cannot be read.
+    const auto build = [&](FakeFileSystem& fs, bool forReference) {
+        for (std::size_t i = 0; i < listing.size(); ++i) {
+            auto& node = fs.File(pathOf(i), contentOf(listing[i].pair));
+            node.modified = {listing[i].seconds, 0};
+            node.unreadable = forReference && listing[i].changed;
+        }
+    };
+    const std::string changedPath =
+        pathOf(static_cast<std::size_t>(std::find_if(listing.begin(), listing.end(), [](const Listed& l) {
+                                            return l.changed;
+                                        }) - listing.begin()));
+
+    for (const bool sameDate : {false, true}) {
+        SCOPED_TRACE(sameDate ? "same date" : "any date");
+        ScanCriteria criteria;
+        criteria.sameDate = sameDate;
+        FakeFileSystem referenceFs;
+        build(referenceFs, true);
+        testing::ReferenceScanner reference(referenceFs, criteria);
+        reference.ScanFolder("/r");
+
+        FakeFileSystem fs;
+        build(fs, false);
+        // The decisions wait for the first pair's first file while every other file that can be
+        // read whole is: no group of a pair is known when its twins are read.
+        std::mutex readsLock;
+        std::map<std::string, int> wholeReads;
+        int wholeReadsAll = 0;
+        const auto readsSoFar = [&] {
+            std::lock_guard lock(readsLock);
+            return wholeReadsAll;
+        };
+        std::atomic<bool> rewritten{false}, held{false};
+        fs.onReadAt = [&](const std::string& path, std::uint64_t, std::size_t length) {
+            if (length < kSize)
+                return;
+            {
+                std::lock_guard lock(readsLock);
+                ++wholeReads[path];
+                ++wholeReadsAll;
+            }
+            if (path == changedPath && !rewritten.exchange(true))
+                fs.Rewrite(path, contentOf(changedPair), true);
+            if (path == pathOf(kAlone) && !held.exchange(true)) {
+                for (int seen = -1, i = 0; seen != readsSoFar() && i < 100; ++i) {
+                    seen = readsSoFar();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                }
+            }
+        };
+        const auto out = RunScan(fs, criteria, {"/r"});
+        EXPECT_TRUE(rewritten);
+        EXPECT_EQ(PathsOf(out.groups), PathsOf(reference.Result()));
+
+        // Each file of a pair is read whole for its key, and one of the two once more to compare
+        // them: 1.5 readings a file. Proving the pair at the later one's turn reads both again (2).
+        // The first files' proofs take a few dozen of the others along.
+        std::map<int, std::vector<std::string>> filesOf;
+        for (std::size_t i = 0; i < listing.size(); ++i)
+            filesOf[listing[i].pair].push_back(pathOf(i));
+        int pairFiles = 0, readings = 0;
+        for (const auto& [pair, paths] : filesOf) {
+            if (paths.size() != 2 || (sameDate && otherDate(pair)))
+                continue;
+            pairFiles += 2;
+            readings += wholeReads[paths[0]] + wholeReads[paths[1]];
+        }
+        EXPECT_LE(readings, pairFiles * 7 / 4) << "whole readings of " << pairFiles << " files of pairs";
     }
 }
 
