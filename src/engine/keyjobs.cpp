@@ -15,7 +15,7 @@ constexpr std::size_t kWakeShare = 32;      // key jobs queued per worker woken,
 constexpr std::size_t kBatchBytes = 2 << 20;  // read by a worker's batch at most
 constexpr unsigned kDiskReaders = 8;
 constexpr std::size_t kWholeBlock = 256 * 1024;  // read and hashed at a time for a whole key
-constexpr std::size_t kResidentBudget = 8 << 20;  // contents read to compare with, kept for the next
+constexpr std::size_t kResidentBudget = 8 << 20;  // group firsts' contents, kept for the next files
 constexpr auto kShortOfDescriptorsPause = std::chrono::milliseconds(2);
 
 }  // namespace
@@ -118,6 +118,7 @@ void KeyJobs::DropQueues()
     decltype(m_diskJobs)().swap(m_diskJobs);
     m_heldReaders = 0;
     decltype(m_resident)().swap(m_resident);
+    decltype(m_metOnce)().swap(m_metOnce);
     m_residentBytes = 0;
 }
 
@@ -457,7 +458,11 @@ MatchFile* KeyJobs::ProveHeld(MatchFile& f, const ContentDigest& whole, std::spa
             return nullptr;
         if (const auto it = m_resident.find(other); it != m_resident.end())
             resident = it->second;
-        keep = m_residentBytes + content.size() <= kResidentBudget;
+        // Only a group's first is met again by every later file of its content, and only one met
+        // twice is likely to be met more: the first of a pair is met once, and its content kept
+        // would take the room for nothing.
+        keep = m_decisions.StartsGroup(*other) && !m_metOnce.insert(other).second &&
+               m_residentBytes + content.size() <= kResidentBudget;
     }
     if (!resident) {
         auto reader = OpenOffered(m_fs, *other);

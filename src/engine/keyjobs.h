@@ -17,6 +17,7 @@
 #include <span>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace twinsift::matching {
@@ -140,10 +141,12 @@ private:
     bool m_shutdown = false;
     std::atomic<bool> m_closing{false};
     ReaderThreads m_threads;
-    // The contents of the files that whole contents read by the workers were compared with, by
-    // file, up to a budget: later files of the same content are proven without reading it again.
+    // The contents of group firsts that whole contents read by the workers were compared with
+    // more than once, by file, up to a budget: later files of the same content are proven
+    // without reading the first again.
     std::unordered_map<const MatchFile*, std::shared_ptr<const PageBuffer>> m_resident;
     std::size_t m_residentBytes = 0;
+    std::unordered_set<const MatchFile*> m_metOnce;  // group firsts read once to compare with
 };
 
 }  // namespace twinsift::matching

@@ -58,6 +58,8 @@ public:
     // Two files' whole contents, each read as listed, were found equal before the later one's turn:
     // at its turn it joins the group the earlier one is in by then.
     void FoundEqual(MatchFile& file, MatchFile& other);
+    // Whether the file is the first of its group: the one later files of its content meet.
+    bool StartsGroup(const MatchFile& file) const { return IsFirst(file); }
 
     // Comparable files offered and not decided yet.
     std::uint64_t Undecided() const { return m_undecided; }
