@@ -50,6 +50,22 @@ std::optional<ContentDigest> FinishWholeKey(FileReader& reader, std::uint64_t si
     return key.Key();
 }
 
+// The whole key of a file read from its start, when it is small enough that FinishWholeKey would
+// read it through.
+std::optional<ContentDigest> WholeKeyFromStart(FileReader& reader, std::uint64_t size, std::span<std::byte> block)
+{
+    WholeKeyBuilder key;
+    return FinishWholeKey(reader, size, key, block);
+}
+
+// Whether the keys of files of `size` are worked out as a proof reads them: a large file's, whose
+// reading again would cost. A small file's key is worked out afterwards, only for a file found to
+// differ: one found equal is remembered by its mark, and most files a proof reads are equal.
+bool KeyAlong(std::uint64_t size)
+{
+    return size > kFinishWholeKeyBytes;
+}
+
 // Room in `arena` for two blocks of a file of `size`, each starting on a page: the block's size,
 // and where the second one starts (the first at arena.data()).
 std::pair<std::size_t, std::byte*> TwoBlocks(PageBuffer& arena, std::uint64_t size)
@@ -80,7 +96,8 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
         if (auto reader = OpenOffered(fs, *candidates[i], &r.ranShort)) {
             if (size >= kAdviseFrom)
                 reader->AdviseSequential();
-            opened.push_back(Open{i, std::move(reader), true, learn ? std::make_unique<WholeKeyBuilder>() : nullptr});
+            opened.push_back(
+                Open{i, std::move(reader), true, learn && KeyAlong(size) ? std::make_unique<WholeKeyBuilder>() : nullptr});
         } else if (r.ranShort) {
             return r;
         } else {
@@ -88,7 +105,7 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
         }
     }
     std::size_t alive = opened.size();
-    std::unique_ptr<WholeKeyBuilder> mine = fileKey ? std::make_unique<WholeKeyBuilder>() : nullptr;
+    std::unique_ptr<WholeKeyBuilder> mine = fileKey && KeyAlong(size) ? std::make_unique<WholeKeyBuilder>() : nullptr;
     // The file's block, and one more for each candidate's in turn.
     const auto [block, theirs] = TwoBlocks(arena, size);
     for (std::uint64_t offset = 0; offset < size && alive > 0; offset += block) {
@@ -124,6 +141,8 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
         std::optional<ContentDigest> key;
         if (c.key && !r.candidateUnreadable[c.index])
             key = FinishWholeKey(*c.reader, size, *c.key, std::span(theirs, block));
+        else if (learn && !c.alive && !r.candidateUnreadable[c.index])
+            key = WholeKeyFromStart(*c.reader, size, std::span(theirs, block));
         if (!r.candidateUnreadable[c.index] && !StillAsListed(*c.reader, *candidates[c.index]))
             r.candidateUnreadable[c.index] = true;
         if (key && !r.candidateUnreadable[c.index])
@@ -157,7 +176,8 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
     std::vector<Open> opened;
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (auto reader = OpenOffered(fs, *members[i], &ranShort))
-            opened.push_back(Open{i, std::move(reader), learnt ? std::make_unique<WholeKeyBuilder>() : nullptr});
+            opened.push_back(
+                Open{i, std::move(reader), learnt && KeyAlong(size) ? std::make_unique<WholeKeyBuilder>() : nullptr});
         else if (ranShort)
             return true;
         else
@@ -169,7 +189,8 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
             m.reader->AdviseSequential();
     }
     std::size_t alive = opened.size();
-    std::unique_ptr<WholeKeyBuilder> candidateKey = learnt ? std::make_unique<WholeKeyBuilder>() : nullptr;
+    std::unique_ptr<WholeKeyBuilder> candidateKey =
+        learnt && KeyAlong(size) ? std::make_unique<WholeKeyBuilder>() : nullptr;
     const auto [block, mine] = TwoBlocks(arena, size);
     for (std::uint64_t offset = 0; offset < size && alive > 0; offset += block) {
         if (stopped()) {
@@ -196,8 +217,11 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
         }
     }
     std::optional<ContentDigest> key;
+    const bool someDiffer = std::find(outcomes.begin(), outcomes.end(), Outcome::Differs) != outcomes.end();
     if (candidateKey)
         key = FinishWholeKey(*theirs, size, *candidateKey, std::span(arena.data(), block));
+    else if (learnt && someDiffer)  // else every member is marked equal to it
+        key = WholeKeyFromStart(*theirs, size, std::span(arena.data(), block));
     if (!StillAsListed(*theirs, candidate))
         return false;
     if (key)
@@ -207,6 +231,8 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
         key.reset();
         if (m.key && outcomes[m.index] != Outcome::Unreadable)
             key = FinishWholeKey(*m.reader, size, *m.key, std::span(mine, block));
+        else if (learnt && outcomes[m.index] == Outcome::Differs)
+            key = WholeKeyFromStart(*m.reader, size, std::span(mine, block));
         if (!StillAsListed(*m.reader, *members[m.index]))
             outcomes[m.index] = Outcome::Unreadable;
         else if (key)
@@ -311,6 +337,9 @@ ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFil
         if (r.cut || r.ranShort || r.fileUnreadable || r.equal >= 0)
             break;
     }
+    // A file equal to none is told apart from them by its key in later scans.
+    if (learnWholeKeys && !KeyAlong(file.size) && !r.cut && !r.ranShort && !r.fileUnreadable && r.equal < 0)
+        fileKey = WholeKeyFromStart(*reader, file.size, std::span(arena.data(), TwoBlocks(arena, file.size).first));
     if (!r.cut && !r.ranShort && !r.fileUnreadable && !StillAsListed(*reader, file)) {
         r.fileUnreadable = true;
         r.equal = -1;

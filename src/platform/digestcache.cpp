@@ -206,7 +206,9 @@ std::unique_ptr<DigestCache> DigestCache::Open(const std::string& folder, Warn w
     // page is a system call (two, in the log), so 16 times fewer calls for the same bytes.
     if (layout < kLayout && !Exec(db, "PRAGMA page_size=65536"))
         return without("cannot be written (" + std::string(sqlite3_errmsg(db)) + ")");
-    if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=NORMAL"))
+    // NORMAL before the log is switched on: the switch itself then waits for the disk no more
+    // than a commit in the log does.
+    if (!Exec(db, "PRAGMA synchronous=NORMAL") || !Exec(db, "PRAGMA journal_mode=WAL"))
         return without("cannot be written (" + std::string(sqlite3_errmsg(db)) + ")");
     if (layout < kLayout) {
         const std::string create =
