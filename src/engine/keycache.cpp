@@ -6,9 +6,9 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <tuple>
 #include <chrono>
 #include <cstring>
+#include <tuple>
 
 namespace twinsift::matching {
 namespace {

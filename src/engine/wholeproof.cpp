@@ -50,20 +50,26 @@ std::optional<ContentDigest> FinishWholeKey(FileReader& reader, std::uint64_t si
     return key.Key();
 }
 
-// The whole key of a file read from its start, when it is small enough that FinishWholeKey would
-// read it through.
-std::optional<ContentDigest> WholeKeyFromStart(FileReader& reader, std::uint64_t size, std::span<std::byte> block)
+// A builder for a file's whole key fed as a proof reads it, when keys are learnt and the file is
+// large, whose reading again would cost. A small file's key is worked out afterwards, and only
+// for a file found to differ (LearntKey): one found equal is remembered by its mark, and most
+// files a proof reads are equal.
+std::unique_ptr<WholeKeyBuilder> KeyAlong(bool learn, std::uint64_t size)
 {
-    WholeKeyBuilder key;
-    return FinishWholeKey(reader, size, key, block);
+    return learn && size > kFinishWholeKeyBytes ? std::make_unique<WholeKeyBuilder>() : nullptr;
 }
 
-// Whether the keys of files of `size` are worked out as a proof reads them: a large file's, whose
-// reading again would cost. A small file's key is worked out afterwards, only for a file found to
-// differ: one found equal is remembered by its mark, and most files a proof reads are equal.
-bool KeyAlong(std::uint64_t size)
+// The whole key a proof learns of a file it read: finished from what `along` was fed, or, with
+// nothing fed along, read from the file's start when `wanted`.
+std::optional<ContentDigest> LearntKey(FileReader& reader, std::uint64_t size, WholeKeyBuilder* along, bool wanted,
+                                       std::span<std::byte> block)
 {
-    return size > kFinishWholeKeyBytes;
+    if (along)
+        return FinishWholeKey(reader, size, *along, block);
+    if (!wanted)
+        return std::nullopt;
+    WholeKeyBuilder fromStart;
+    return FinishWholeKey(reader, size, fromStart, block);
 }
 
 // Room in `arena` for two blocks of a file of `size`, each starting on a page: the block's size,
@@ -96,8 +102,7 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
         if (auto reader = OpenOffered(fs, *candidates[i], &r.ranShort)) {
             if (size >= kAdviseFrom)
                 reader->AdviseSequential();
-            opened.push_back(
-                Open{i, std::move(reader), true, learn && KeyAlong(size) ? std::make_unique<WholeKeyBuilder>() : nullptr});
+            opened.push_back(Open{i, std::move(reader), true, KeyAlong(learn, size)});
         } else if (r.ranShort) {
             return r;
         } else {
@@ -105,7 +110,7 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
         }
     }
     std::size_t alive = opened.size();
-    std::unique_ptr<WholeKeyBuilder> mine = fileKey && KeyAlong(size) ? std::make_unique<WholeKeyBuilder>() : nullptr;
+    std::unique_ptr<WholeKeyBuilder> mine = KeyAlong(fileKey != nullptr, size);
     // The file's block, and one more for each candidate's in turn.
     const auto [block, theirs] = TwoBlocks(arena, size);
     for (std::uint64_t offset = 0; offset < size && alive > 0; offset += block) {
@@ -139,10 +144,8 @@ ProofResult CompareSideBySide(FileSystem& fs, FileReader& file, std::uint64_t si
     // A candidate written to while it was read was compared with no one version of itself.
     for (Open& c : opened) {
         std::optional<ContentDigest> key;
-        if (c.key && !r.candidateUnreadable[c.index])
-            key = FinishWholeKey(*c.reader, size, *c.key, std::span(theirs, block));
-        else if (learn && !c.alive && !r.candidateUnreadable[c.index])
-            key = WholeKeyFromStart(*c.reader, size, std::span(theirs, block));
+        if (!r.candidateUnreadable[c.index])
+            key = LearntKey(*c.reader, size, c.key.get(), learn && !c.alive, std::span(theirs, block));
         if (!r.candidateUnreadable[c.index] && !StillAsListed(*c.reader, *candidates[c.index]))
             r.candidateUnreadable[c.index] = true;
         if (key && !r.candidateUnreadable[c.index])
@@ -176,8 +179,7 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
     std::vector<Open> opened;
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (auto reader = OpenOffered(fs, *members[i], &ranShort))
-            opened.push_back(
-                Open{i, std::move(reader), learnt && KeyAlong(size) ? std::make_unique<WholeKeyBuilder>() : nullptr});
+            opened.push_back(Open{i, std::move(reader), KeyAlong(learnt != nullptr, size)});
         else if (ranShort)
             return true;
         else
@@ -189,8 +191,7 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
             m.reader->AdviseSequential();
     }
     std::size_t alive = opened.size();
-    std::unique_ptr<WholeKeyBuilder> candidateKey =
-        learnt && KeyAlong(size) ? std::make_unique<WholeKeyBuilder>() : nullptr;
+    std::unique_ptr<WholeKeyBuilder> candidateKey = KeyAlong(learnt != nullptr, size);
     const auto [block, mine] = TwoBlocks(arena, size);
     for (std::uint64_t offset = 0; offset < size && alive > 0; offset += block) {
         if (stopped()) {
@@ -216,12 +217,10 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
             alive -= outcomes[m.index] == Outcome::Equal ? 0 : 1;
         }
     }
-    std::optional<ContentDigest> key;
+    // Unless some member differs, every member is marked equal to the candidate.
     const bool someDiffer = std::find(outcomes.begin(), outcomes.end(), Outcome::Differs) != outcomes.end();
-    if (candidateKey)
-        key = FinishWholeKey(*theirs, size, *candidateKey, std::span(arena.data(), block));
-    else if (learnt && someDiffer)  // else every member is marked equal to it
-        key = WholeKeyFromStart(*theirs, size, std::span(arena.data(), block));
+    std::optional<ContentDigest> key =
+        LearntKey(*theirs, size, candidateKey.get(), learnt && someDiffer, std::span(arena.data(), block));
     if (!StillAsListed(*theirs, candidate))
         return false;
     if (key)
@@ -229,10 +228,9 @@ bool CompareWithOne(FileSystem& fs, const MatchFile& candidate, std::span<const 
     // A member written to while it was read may have seemed equal, or different, by accident.
     for (Open& m : opened) {
         key.reset();
-        if (m.key && outcomes[m.index] != Outcome::Unreadable)
-            key = FinishWholeKey(*m.reader, size, *m.key, std::span(mine, block));
-        else if (learnt && outcomes[m.index] == Outcome::Differs)
-            key = WholeKeyFromStart(*m.reader, size, std::span(mine, block));
+        if (outcomes[m.index] != Outcome::Unreadable)
+            key = LearntKey(*m.reader, size, m.key.get(), learnt && outcomes[m.index] == Outcome::Differs,
+                            std::span(mine, block));
         if (!StillAsListed(*m.reader, *members[m.index]))
             outcomes[m.index] = Outcome::Unreadable;
         else if (key)
@@ -338,8 +336,8 @@ ProofResult ProveEqual(FileSystem& fs, const MatchFile& file, std::span<MatchFil
             break;
     }
     // A file equal to none is told apart from them by its key in later scans.
-    if (learnWholeKeys && !KeyAlong(file.size) && !r.cut && !r.ranShort && !r.fileUnreadable && r.equal < 0)
-        fileKey = WholeKeyFromStart(*reader, file.size, std::span(arena.data(), TwoBlocks(arena, file.size).first));
+    if (learnWholeKeys && !fileKey && !r.cut && !r.ranShort && !r.fileUnreadable && r.equal < 0)
+        fileKey = LearntKey(*reader, file.size, nullptr, true, std::span(arena.data(), TwoBlocks(arena, file.size).first));
     if (!r.cut && !r.ranShort && !r.fileUnreadable && !StillAsListed(*reader, file)) {
         r.fileUnreadable = true;
         r.equal = -1;
