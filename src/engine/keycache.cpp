@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <tuple>
 
 namespace twinsift::matching {
@@ -197,49 +198,81 @@ void KeyCache::KeepAll(const std::deque<MatchFile>& files, const std::deque<Matc
     };
     // The folders where something was learnt or lost: only they are written, each whole. Their
     // files are gathered once those are known, so an unchanged tree costs one look at each file.
-    std::unordered_map<const WalkedFolder*, std::vector<const MatchFile*>> changed;
+    // Each such folder's record, by its place in `records` once they are sorted.
+    constexpr auto kNoRecord = std::numeric_limits<std::uint32_t>::max();
+    std::unordered_map<const WalkedFolder*, std::uint32_t> changed;
     CachedFile entry;
     bool isNew = false;
+    const WalkedFolder* lastChanged = nullptr;  // a folder's files mostly follow one another
     for (const MatchFile& f : files) {
+        if (f.folder == lastChanged)
+            continue;
         entryOf(f, entry, isNew);
-        if (isNew)
-            changed.try_emplace(f.folder);
+        if (isNew) {
+            changed.try_emplace(f.folder, kNoRecord);
+            lastChanged = f.folder;
+        }
     }
-    for (const MatchFile& f : files)
-        if (const auto it = changed.find(f.folder); it != changed.end())
-            it->second.push_back(&f);
     // Written in the order of the records' keys: each page of the file is then filled once, where
     // records in the walk's order would touch pages all over it again and again.
     struct Record {
         CachedFolder key;
         const WalkedFolder* walked;
-        std::vector<const MatchFile*>* members;
     };
     std::vector<Record> records;
     records.reserve(changed.size());
-    for (auto& [walked, members] : changed)
+    for (const auto& [walked, index] : changed)
         if (const auto key = FolderKey(*walked))
-            records.push_back(Record{*key, walked, &members});
+            records.push_back(Record{*key, walked});
     std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
         return std::tie(a.key.volume.type, a.key.volume.id, a.key.inode) <
                std::tie(b.key.volume.type, b.key.volume.id, b.key.inode);
     });
+    for (std::size_t i = 0; i < records.size(); ++i)
+        changed[records[i].walked] = static_cast<std::uint32_t>(i);
+    // Each record's files, as the runs of one folder's files in the order they were offered: a
+    // folder's files mostly follow one another, so there are about as many runs as folders.
+    struct Run {
+        std::uint32_t record;
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < files.size();) {
+        const WalkedFolder* folder = files[i].folder;
+        const std::size_t begin = i;
+        while (i < files.size() && files[i].folder == folder)
+            ++i;
+        if (const auto it = changed.find(folder); it != changed.end() && it->second != kNoRecord)
+            runs.push_back(Run{it->second, begin, i});
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.record < b.record; });
+    decltype(changed)().swap(changed);
     std::vector<CachedFile> list;
     std::vector<CachedFile> before;
     std::vector<std::uint64_t> seen;
-    for (const auto& [key, walked, memberList] : records) {
-        auto& members = *memberList;
+    for (auto run = runs.begin(); run != runs.end();) {
+        const Record& record = records[run->record];
+        const auto last = std::find_if(run, runs.end(), [&](const Run& r) { return r.record != run->record; });
+        // Room for the folder's files at once: grown by doubling, a folder of tens of thousands of
+        // files would hold its entries twice over, at the scan's peak.
+        std::size_t count = 0;
+        for (auto r = run; r != last; ++r)
+            count += r->end - r->begin;
         list.clear();
         seen.clear();
-        for (const MatchFile* f : members) {
-            if (f->comparable)
-                seen.push_back(f->inode);
-            if (entryOf(*f, entry, isNew))
-                list.push_back(entry);
-        }
-        std::vector<const MatchFile*>().swap(members);
+        list.reserve(count);
+        seen.reserve(count);
+        for (; run != last; ++run)
+            for (std::size_t i = run->begin; i < run->end; ++i) {
+                const MatchFile& f = files[i];
+                if (f.comparable)
+                    seen.push_back(f.inode);
+                if (entryOf(f, entry, isNew))
+                    list.push_back(entry);
+            }
         // Files the filters left out were not looked at: what was kept of them stays.
-        if (walked->filtered && m_store.FindFolder(key, before)) {
+        if (record.walked->filtered && m_store.FindFolder(record.key, before)) {
             std::sort(seen.begin(), seen.end());
             for (const CachedFile& old : before)
                 if (!std::binary_search(seen.begin(), seen.end(), old.inode))
@@ -250,7 +283,7 @@ void KeyCache::KeepAll(const std::deque<MatchFile>& files, const std::deque<Matc
         list.erase(std::unique(list.begin(), list.end(),
                                [](const CachedFile& a, const CachedFile& b) { return a.inode == b.inode; }),
                    list.end());
-        m_store.KeepFolder(key, list);
+        m_store.KeepFolder(record.key, list);
     }
     m_store.Commit();
 }

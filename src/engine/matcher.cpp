@@ -3,6 +3,7 @@
 #include "grouppublication.h"
 #include "keycache.h"
 #include "keyjobs.h"
+#include "memorytuning.h"
 #include "sizedecisions.h"
 
 #include <chrono>
@@ -91,11 +92,15 @@ public:
         AwaitDecisions();
         std::lock_guard lock(m_mutex);
         m_jobs.DropQueues();
-        Remember();
-        // The indexes go before the groups are built, so the two never take memory together; a
-        // stopped scan keeps them until the matcher goes, as its groups are awaited.
-        if (!m_control.StopRequested())
+        // The indexes go before what is kept for the digest cache is gathered and the groups are
+        // built, so neither takes memory together with them; a stopped scan keeps them until the
+        // matcher goes, as its groups are awaited. Their many small pieces would not serve what
+        // comes next, of other sizes: they go back to the system.
+        if (!m_control.StopRequested()) {
             m_decisions.DropIndexes();
+            ReturnFreedMemory();
+        }
+        Remember();
         matching::BuildGroups(m_decisions.Groups(), m_decisions.Files(), selection, take);
     }
 
