@@ -22,6 +22,7 @@ constexpr const char* kLockName = "digests.lock";
 constexpr int kApplicationId = 0x54775366;  // "TwSf"
 constexpr int kLayout = 1;
 constexpr int kRowsPerTransaction = 8192;
+constexpr int kLogPagesAtMost = 256;  // of 64 KiB: the log is copied into the file past 16 MiB
 constexpr std::int32_t kForgetAfterDays = 180;  // folders not met for this long are dropped
 constexpr std::int64_t kSizeCap = 256LL << 20;  // past this, the folders met longest ago go
 constexpr std::int32_t kSeenRefreshDays = 30;     // how often a folder met again is noted so
@@ -206,9 +207,11 @@ std::unique_ptr<DigestCache> DigestCache::Open(const std::string& folder, Warn w
     // page is a system call (two, in the log), so 16 times fewer calls for the same bytes.
     if (layout < kLayout && !Exec(db, "PRAGMA page_size=65536"))
         return without("cannot be written (" + std::string(sqlite3_errmsg(db)) + ")");
-    // NORMAL before the log is switched on: the switch itself then waits for the disk no more
-    // than a commit in the log does.
-    if (!Exec(db, "PRAGMA synchronous=NORMAL") || !Exec(db, "PRAGMA journal_mode=WAL"))
+    // A new file is made without waiting for the disk: until its tables are there it holds
+    // nothing to lose, and a file left half made by a crash is found damaged, or empty, next
+    // time. Then NORMAL: a commit to the log waits for nothing, a checkpoint for the disk.
+    if (!Exec(db, layout < kLayout ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL") ||
+        !Exec(db, "PRAGMA journal_mode=WAL"))
         return without("cannot be written (" + std::string(sqlite3_errmsg(db)) + ")");
     if (layout < kLayout) {
         const std::string create =
@@ -227,6 +230,14 @@ std::unique_ptr<DigestCache> DigestCache::Open(const std::string& folder, Warn w
             return without("cannot be written (" + why + ")");
         }
     }
+    if (layout < kLayout && !Exec(db, "PRAGMA synchronous=NORMAL"))
+        return without("cannot be written (" + std::string(sqlite3_errmsg(db)) + ")");
+    // The log is copied into the file once it has grown past a bound, by the commit that took it
+    // there, not at every close: a scan that wrote little leaves without waiting for the disk, and
+    // one that wrote nothing never copies a page.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (!Exec(db, ("PRAGMA wal_autocheckpoint=" + std::to_string(kLogPagesAtMost)).c_str()))
+        return without("cannot be written (" + std::string(sqlite3_errmsg(db)) + ")");
     if (!cache->Prepare())
         return without("cannot be read (" + std::string(sqlite3_errmsg(db)) + ")");
     cache->Expire();

@@ -577,6 +577,8 @@ TEST(CliProgram, TheDigestCacheNeverChangesWhatIsPrinted)
     }
     ASSERT_TRUE(std::filesystem::exists(kept));
 
+    // Spoilt, and its log gone with what the last scans wrote.
+    std::filesystem::remove(kept + "-wal");
     dir.Write("cache/twinsift/digests.sqlite", std::string(4096, 'x'));
     const CliRun damaged = RunCli(tree, env);
     EXPECT_EQ(damaged.status, 0);

@@ -327,6 +327,18 @@ TEST(DigestCache, ANarrowScanKeepsWhatItDidNotLookAt)
     EXPECT_EQ(scan({}), 0);
 }
 
+// A scan leaves what it wrote in the cache's log: copied into the file, and the log gone, the
+// file holds it all.
+void CopyLogIntoFile(const std::string& folder)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + "/digests.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ::unlink((folder + "/digests.sqlite-wal").c_str());
+    ::unlink((folder + "/digests.sqlite-shm").c_str());
+}
+
 // Opens the cache as `make` leaves it, scans with whatever came of it, and tells what was said.
 struct SetAside {
     const char* name;
@@ -373,8 +385,7 @@ TEST(DigestCache, ACacheThatCannotBeUsedIsSetAsideWithOneLine)
             ASSERT_TRUE(cache);
             EXPECT_EQ(Scan(dir.Path("t"), cache.get()), expected);
         }
-        ::unlink((folder + "/digests.sqlite-wal").c_str());
-        ::unlink((folder + "/digests.sqlite-shm").c_str());
+        CopyLogIntoFile(folder);
         c.make(folder);
         std::vector<std::string> said;
         {
@@ -389,6 +400,49 @@ TEST(DigestCache, ACacheThatCannotBeUsedIsSetAsideWithOneLine)
         for (const std::string& line : said) {
             EXPECT_EQ(line.find('\n'), std::string::npos);
             EXPECT_NE(line.find("goes on without it"), std::string::npos) << line;
+        }
+    }
+}
+
+// The log a scan leaves is read by the next; cut short by a crash or spoilt, what it held is lost
+// and the scan goes on as if it had never been written.
+TEST(DigestCache, ALogCutShortOrSpoiltLosesOnlyWhatItHeld)
+{
+    TempDir dir;
+    for (int i = 0; i < 40; ++i)
+        dir.Write("t/d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".dat",
+                  std::string(7000, 'a') + std::to_string(i / 2));
+    Settle();
+    const PathGroups expected = Scan(dir.Path("t"), nullptr);
+    ASSERT_EQ(expected.size(), 20u);
+    const std::string log = dir.Path("cache/digests.sqlite-wal");
+    const std::function<void()> spoil[] = {
+        [] {},
+        [&] { ASSERT_EQ(::truncate(log.c_str(), 40000), 0); },
+        [&] {
+            std::string bytes = ReadBytes(log);
+            for (std::size_t at = 32; at < bytes.size(); at += 997)
+                bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
+            WriteBytes(log, bytes);
+        },
+    };
+    for (std::size_t c = 0; c < std::size(spoil); ++c) {
+        SCOPED_TRACE("case " + std::to_string(c));
+        std::filesystem::remove_all(dir.Path("cache"));
+        {
+            const auto cache = OpenCache(dir.Path("cache"));
+            ASSERT_TRUE(cache);
+            EXPECT_EQ(Scan(dir.Path("t"), cache.get()), expected);
+        }
+        ASSERT_TRUE(std::filesystem::exists(log));
+        spoil[c]();
+        std::vector<std::string> said;
+        const auto cache = OpenCache(dir.Path("cache"), &said);
+        int opens = -1;
+        EXPECT_EQ(Scan(dir.Path("t"), cache.get(), &opens), expected);
+        EXPECT_LE(said.size(), 1u);
+        if (c == 0) {
+            EXPECT_EQ(opens, 0);  // the log alone tells the next scan all
         }
     }
 }
