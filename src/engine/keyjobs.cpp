@@ -12,10 +12,10 @@ namespace {
 
 constexpr std::size_t kMaxJobsAtOnce = 64;  // key jobs a worker takes in one go
 constexpr std::size_t kWakeShare = 32;      // key jobs queued per worker woken, at least
-constexpr std::size_t kBatchBytes = 2 << 20;  // read by a worker's batch at most
+constexpr std::size_t kBatchBytes = 1 << 20;  // read by a worker's batch at most
 constexpr unsigned kDiskReaders = 8;
 constexpr std::size_t kWholeBlock = 256 * 1024;  // read and hashed at a time for a whole key
-constexpr std::size_t kResidentBudget = 8 << 20;  // group firsts' contents, kept for the next files
+constexpr std::size_t kResidentBudget = 4 << 20;  // group firsts' contents, kept for the next files
 constexpr auto kShortOfDescriptorsPause = std::chrono::milliseconds(2);
 
 }  // namespace
