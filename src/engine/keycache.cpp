@@ -145,18 +145,26 @@ void KeyCache::Learn(std::span<const LearntWholeKey> keys)
 void KeyCache::KeepAll(const std::deque<MatchFile>& files, const std::deque<MatchGroup>& groups)
 {
     // The mark of a group of files proven equal: its first file's, when it had one (every file
-    // that joined was proven equal to that first, whose content the mark names), else a new
-    // random one.
+    // that joined was proven equal to that first, whose content the mark names), else a new one:
+    // a random draw of this scan's, told apart from the scan's other new marks by a count (one
+    // draw for them all: a draw is a call to the system).
     std::unordered_map<std::int32_t, ContentDigest> marks;
+    ContentDigest drawn;
+    randombytes_buf(drawn.bytes.data(), drawn.bytes.size());
+    std::uint64_t newMarks = 0;
     const auto markOf = [&](std::int32_t group) {
         auto it = marks.find(group);
         if (it == marks.end()) {
             const MatchFile& first = *groups[static_cast<std::size_t>(group)].first;
             ContentDigest mark;
-            if (Marked(first))
+            if (Marked(first)) {
                 mark = first.later->same;
-            else
-                randombytes_buf(mark.bytes.data(), mark.bytes.size());
+            } else {
+                mark = drawn;
+                const std::uint64_t count = ++newMarks;
+                for (std::size_t b = 0; b < sizeof count; ++b)
+                    mark.bytes[b] ^= static_cast<std::uint8_t>(count >> (8 * b));
+            }
             it = marks.emplace(group, mark).first;
         }
         return it->second;
