@@ -259,38 +259,40 @@ void KeyCache::KeepAll(const std::deque<MatchFile>& files, const std::deque<Matc
     std::vector<CachedFile> list;
     std::vector<CachedFile> before;
     std::vector<std::uint64_t> seen;
+    // A folder's files in the order of their inodes, the order of its record: sorted as
+    // (inode, place) pairs, then made entries one by one, a file met under two names in one folder
+    // (hard links) once.
+    std::vector<std::pair<std::uint64_t, std::size_t>> order;
     for (auto run = runs.begin(); run != runs.end();) {
         const Record& record = records[run->record];
         const auto last = std::find_if(run, runs.end(), [&](const Run& r) { return r.record != run->record; });
-        // Room for the folder's files at once: grown by doubling, a folder of tens of thousands of
-        // files would hold its entries twice over, at the scan's peak.
-        std::size_t count = 0;
-        for (auto r = run; r != last; ++r)
-            count += r->end - r->begin;
-        list.clear();
-        seen.clear();
-        list.reserve(count);
-        seen.reserve(count);
+        order.clear();
         for (; run != last; ++run)
-            for (std::size_t i = run->begin; i < run->end; ++i) {
-                const MatchFile& f = files[i];
-                if (f.comparable)
-                    seen.push_back(f.inode);
-                if (entryOf(f, entry, isNew))
-                    list.push_back(entry);
-            }
+            for (std::size_t i = run->begin; i < run->end; ++i)
+                order.emplace_back(files[i].inode, i);
+        std::sort(order.begin(), order.end());
+        // Room for the folder's entries at once: grown by doubling, a folder of tens of thousands
+        // of files would hold them twice over, at the scan's peak.
+        list.clear();
+        list.reserve(order.size());
+        for (const auto& [inode, i] : order)
+            if ((list.empty() || list.back().inode != inode) && entryOf(files[i], entry, isNew))
+                list.push_back(entry);
         // Files the filters left out were not looked at: what was kept of them stays.
         if (record.walked->filtered && m_store.FindFolder(record.key, before)) {
-            std::sort(seen.begin(), seen.end());
+            seen.clear();
+            for (const auto& [inode, i] : order)
+                if (files[i].comparable)
+                    seen.push_back(inode);
             for (const CachedFile& old : before)
                 if (!std::binary_search(seen.begin(), seen.end(), old.inode))
                     list.push_back(old);
+            std::stable_sort(list.begin(), list.end(),
+                             [](const CachedFile& a, const CachedFile& b) { return a.inode < b.inode; });
+            list.erase(std::unique(list.begin(), list.end(),
+                                   [](const CachedFile& a, const CachedFile& b) { return a.inode == b.inode; }),
+                       list.end());
         }
-        std::sort(list.begin(), list.end(), [](const CachedFile& a, const CachedFile& b) { return a.inode < b.inode; });
-        // A file met under two names in one folder (hard links) is one file.
-        list.erase(std::unique(list.begin(), list.end(),
-                               [](const CachedFile& a, const CachedFile& b) { return a.inode == b.inode; }),
-                   list.end());
         m_store.KeepFolder(record.key, list);
     }
     m_store.Commit();
