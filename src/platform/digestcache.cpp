@@ -22,7 +22,10 @@ constexpr const char* kLockName = "digests.lock";
 constexpr int kApplicationId = 0x54775366;  // "TwSf"
 constexpr int kLayout = 1;
 constexpr int kRowsPerTransaction = 8192;
-constexpr int kLogPagesAtMost = 256;  // of 64 KiB: the log is copied into the file past 16 MiB
+// What scans write goes to the file's log, copied into the file when a scan closes it once it is
+// past 16 MiB, or at the commit that takes it past 256 MiB during a scan.
+constexpr std::int64_t kLogBytesKept = 16 << 20;
+constexpr int kLogPagesDuringAScan = 4096;  // of 64 KiB
 constexpr std::int32_t kForgetAfterDays = 180;  // folders not met for this long are dropped
 constexpr std::int64_t kSizeCap = 256LL << 20;  // past this, the folders met longest ago go
 constexpr std::int32_t kSeenRefreshDays = 30;     // how often a folder met again is noted so
@@ -232,11 +235,13 @@ std::unique_ptr<DigestCache> DigestCache::Open(const std::string& folder, Warn w
     }
     if (layout < kLayout && !Exec(db, "PRAGMA synchronous=NORMAL"))
         return without("cannot be written (" + std::string(sqlite3_errmsg(db)) + ")");
-    // The log is copied into the file once it has grown past a bound, by the commit that took it
-    // there, not at every close: a scan that wrote little leaves without waiting for the disk, and
-    // one that wrote nothing never copies a page.
+    // The log is copied into the file when it has grown past a bound, not at every close: a scan
+    // that wrote little leaves without waiting for the disk, and one that wrote nothing never
+    // copies a page.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (!Exec(db, ("PRAGMA wal_autocheckpoint=" + std::to_string(kLogPagesAtMost)).c_str()))
+    const std::string bound = "PRAGMA wal_autocheckpoint=" + std::to_string(kLogPagesDuringAScan) +
+                              "; PRAGMA journal_size_limit=" + std::to_string(kLogBytesKept);
+    if (!Exec(db, bound.c_str()))
         return without("cannot be written (" + std::string(sqlite3_errmsg(db)) + ")");
     if (!cache->Prepare())
         return without("cannot be read (" + std::string(sqlite3_errmsg(db)) + ")");
@@ -274,6 +279,9 @@ DigestCache::DigestCache(sqlite3* db, std::unique_ptr<FileLock> lock, std::strin
 DigestCache::~DigestCache()
 {
     Commit();
+    struct stat log {};
+    if (Usable() && ::stat((m_path + "-wal").c_str(), &log) == 0 && log.st_size > kLogBytesKept)
+        Exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
     sqlite3_finalize(m_find);
     sqlite3_finalize(m_keep);
     sqlite3_finalize(m_touch);
