@@ -2,9 +2,10 @@
 
 #include "filestamp.h"
 
+#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace twinsift {
@@ -30,27 +31,50 @@ struct TDirectoryInfo {
 };
 
 // The folder of grouped files, ending in a slash. The files of one folder share one copy of its
-// text, which never changes once made: a folder of many copies keeps its path once.
+// text, which never changes once made: a folder of many copies keeps its path once. A path is
+// one pointer, its count of users kept beside the text: there is one in every file of a group.
 class FolderPath {
 public:
     FolderPath() = default;
-    explicit FolderPath(std::string path) : m_text(std::make_shared<const std::string>(std::move(path))) {}
+    explicit FolderPath(std::string path) : m_shared(new Shared{{1}, std::move(path)}) {}
+    FolderPath(const FolderPath& other) noexcept : m_shared(other.m_shared)
+    {
+        if (m_shared)
+            m_shared->users.fetch_add(1, std::memory_order_relaxed);
+    }
+    FolderPath(FolderPath&& other) noexcept : m_shared(std::exchange(other.m_shared, nullptr)) {}
+    FolderPath& operator=(FolderPath other) noexcept
+    {
+        std::swap(m_shared, other.m_shared);
+        return *this;
+    }
+    ~FolderPath()
+    {
+        // The last user, whichever thread it is on, sees every other user's work done.
+        if (m_shared && m_shared->users.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete m_shared;
+    }
 
-    const std::string& Text() const { return m_text ? *m_text : Empty(); }
+    const std::string& Text() const { return m_shared ? m_shared->text : Empty(); }
 
     friend bool operator==(const FolderPath& a, const FolderPath& b)
     {
-        return a.m_text == b.m_text || a.Text() == b.Text();
+        return a.m_shared == b.m_shared || a.Text() == b.Text();
     }
 
 private:
+    struct Shared {
+        std::atomic<std::uint32_t> users;
+        const std::string text;
+    };
+
     static const std::string& Empty()
     {
         static const std::string empty;
         return empty;
     }
 
-    std::shared_ptr<const std::string> m_text;
+    Shared* m_shared = nullptr;
 };
 
 // One file of a group. There may be millions, so it holds nothing twice: its size is the one

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace twinsift {
@@ -39,6 +40,38 @@ std::vector<std::string> Names(const TSearchStatBye& g)
 
 // Ties end where the swapping selection pass leaves them; every case names its files in the
 // order found and the order expected.
+// The files of a folder share its text, which lives as long as any of them, on any thread: a
+// group's files are made on the scan's thread and let go on the window's.
+TEST(FolderPathTest, CopiesShareOneTextThatOutlivesTheFirstOwnerOnEveryThread)
+{
+    std::vector<FolderPath> copies;
+    {
+        FolderPath made("/home/user/photos/");
+        copies.assign(1000, made);
+        FolderPath moved(std::move(made));
+        EXPECT_EQ(made.Text(), "");
+        copies[1] = moved;
+        copies[2] = copies[2];
+    }
+    EXPECT_EQ(&copies[0].Text(), &copies[999].Text());
+    EXPECT_EQ(copies[2].Text(), "/home/user/photos/");
+    EXPECT_EQ(copies[0], FolderPath("/home/user/photos/"));
+    EXPECT_EQ(FolderPath().Text(), "");
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        std::vector<FolderPath> part(copies.begin() + t * 250, copies.begin() + (t + 1) * 250);
+        threads.emplace_back([part = std::move(part)]() mutable {
+            for (int i = 0; i < 1000; ++i)
+                part.push_back(part[static_cast<std::size_t>(i)]);
+            part.clear();
+        });
+    }
+    copies.clear();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 TEST(SortGroupFilesTest, OrderIncludingTiesIsThatOfTheSelectionPass)
 {
     struct Case {
