@@ -38,8 +38,6 @@ std::vector<std::string> Names(const TSearchStatBye& g)
     return names;
 }
 
-// Ties end where the swapping selection pass leaves them; every case names its files in the
-// order found and the order expected.
 // The files of a folder share its text, which lives as long as any of them, on any thread: a
 // group's files are made on the scan's thread and let go on the window's.
 TEST(FolderPathTest, CopiesShareOneTextThatOutlivesTheFirstOwnerOnEveryThread)
@@ -72,6 +70,8 @@ TEST(FolderPathTest, CopiesShareOneTextThatOutlivesTheFirstOwnerOnEveryThread)
         thread.join();
 }
 
+// Ties end where the swapping selection pass leaves them; every case names its files in the
+// order found and the order expected.
 TEST(SortGroupFilesTest, OrderIncludingTiesIsThatOfTheSelectionPass)
 {
     struct Case {
