@@ -5,31 +5,6 @@
 
 namespace twinsift {
 
-namespace {
-
-// `list` moves into `storage` when that holds more, and `storage` takes its place.
-template <typename List>
-void Adopt(List& list, List& storage)
-{
-    if (storage.capacity() <= list.capacity())
-        return;
-    storage.clear();
-    storage.insert(storage.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
-    list.swap(storage);
-}
-
-}  // namespace
-
-std::size_t SpareRoom(std::size_t size)
-{
-    return std::clamp<std::size_t>(size / 4, std::size_t{1} << 16, std::size_t{1} << 20);
-}
-
-void AdoptListStorage(ResultRowList& rows, ListStorage& storage)
-{
-    Adopt(rows, storage.rows);
-}
-
 void LiveResultRows::Start(const SortOrder& order)
 {
     Reset();
@@ -149,8 +124,7 @@ void LiveResultRows::MergeRows(std::vector<std::uint32_t>& changed, ResultRowLis
     // One pass from the back: the changed groups' old rows are passed over, the made ones take
     // their places, and the rows in between move along, numbered by their new place. A group
     // only grows and keeps its place, so the rows written never reach rows still to be read.
-    // Storage made ready ahead usually leaves nothing to grow here (AdoptListStorage); else it
-    // grows by the same bounded step.
+    // The list grows in place (GrowingList): only the pages of the rows added are new.
     const std::size_t oldRows = rows.size();
     const std::size_t oldBlocks = m_blocks.size();
     std::size_t droppedRows = 0;
@@ -163,8 +137,6 @@ void LiveResultRows::MergeRows(std::vector<std::uint32_t>& changed, ResultRowLis
     }
     const std::size_t newRows = oldRows - droppedRows + madeRows;
     const std::size_t newBlocks = oldBlocks - dropped + m_made.size();
-    if (rows.capacity() < newRows)
-        rows.reserve(newRows + SpareRoom(newRows));
     rows.resize(newRows);
     m_blocks.resize(newBlocks);
 

@@ -10,16 +10,6 @@
 
 namespace twinsift {
 
-// The room a list of `size` elements that grows while a scan runs is given beyond its size when
-// it must grow: a quarter more, at least 64 Ki elements and at most 1 Mi, so the spare room never
-// outgrows a bounded step however large the list. The list's storage made ready ahead and the
-// rows' own growth both follow it.
-std::size_t SpareRoom(std::size_t size);
-
-// Where `storage` holds more than `rows` can, the rows move into it and it takes their place;
-// the old storage is left in `storage`.
-void AdoptListStorage(ResultRowList& rows, ListStorage& storage);
-
 // The groups and rows of the duplicate list, built while a scan hands its groups over (see
 // ContentMatcher::HandOverWhileScanning), so that its end, or a stop, has little left to do.
 //

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filestamp.h"
+#include "growinglist.h"
 
 #include <atomic>
 #include <cstdint>
@@ -132,13 +133,8 @@ struct TSearchResult {
     const std::string& Folder() const { return (Kind == 0 ? Group->FilePath() : File->FilePath).Text(); }
 };
 
-using ResultRowList = std::vector<TSearchResult>;
-
-// Empty storage for the rows of the list, made ready ahead of them. The groups get none: they
-// come to a list of their own only on the first column click, and room held for them meanwhile
-// would add to the scan's peak.
-struct ListStorage {
-    ResultRowList rows;
-};
+// A million files make a million rows, grown while the scan hands its groups over: the list
+// grows in place, never holding its rows twice.
+using ResultRowList = GrowingList<TSearchResult>;
 
 }  // namespace twinsift

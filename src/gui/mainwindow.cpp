@@ -346,11 +346,10 @@ void TFrm_Main::ScanTimerTimer()
     message->setText(message->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
 }
 
-void TFrm_Main::GroupsHandedOverOnThread(GroupHandOver& changes, ListStorage& storage)
+void TFrm_Main::GroupsHandedOverOnThread(GroupHandOver& changes)
 {
     // The groups and their rows are built as the scan decides them; the list shows them once
     // the scan has ended.
-    AdoptListStorage(ResultRows, storage);
     m_liveRows.Take(changes, ResultRows);
 }
 

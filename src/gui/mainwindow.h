@@ -103,7 +103,7 @@ private:
     void ScanNowButtonMouseEnter(TImageEx* sender);
     void ScanNowButtonMouseLeave(TImageEx* sender);
     void ScanTimerTimer();
-    void GroupsHandedOverOnThread(GroupHandOver& changes, ListStorage& storage);
+    void GroupsHandedOverOnThread(GroupHandOver& changes);
     void ScanEndedOnThread();
     void ReturnToCriteria(WindowEvent event);
 

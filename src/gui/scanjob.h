@@ -46,9 +46,8 @@ public:
 
 signals:
     // The groups of two or more files that changed since the last hand-over (see
-    // ContentMatcher::HandOverWhileScanning), and, now and then, empty storage for the rows
-    // made ready ahead of them (see AdoptListStorage); the receiver may move both out.
-    void GroupsHandedOver(GroupHandOver& changes, ListStorage& storage);
+    // ContentMatcher::HandOverWhileScanning); the receiver may move them out.
+    void GroupsHandedOver(GroupHandOver& changes);
     void Ended();
 
 private:
@@ -65,7 +64,6 @@ private:
     std::atomic<bool> m_ended{false};
     std::mutex m_pendingMutex;
     GroupHandOver m_pending;
-    ListStorage m_pendingStorage;
     bool m_pendingPosted = false;
 };
 
