@@ -25,6 +25,8 @@
 #   BENCH_MODES    "warm", "cold" or both (default both)
 #   BENCH_TOOLS    tools to run (default: twinsift's three ways and every peer)
 #   BENCH_SYSCALLS 1 to count each tool's system calls per file too (strace -c -f, one run)
+#   BENCH_CPUS     processors every tool runs on (taskset's list, e.g. "0,1" for a machine of two
+#                  cores on a larger one; default: all)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench_dir=${TWINSIFT_BENCH_DIR:-/tmp/twinsift-bench}
@@ -60,6 +62,10 @@ all_corpora=(system media small tail16k tail128k same16k same128k lastbyte middl
 all_tools=(twinsift ts-nocache ts-rescan jdupes rmlint fdupes rdfind duff)
 peer_limit_s=600
 
+# Every tool's command starts with this: on the processors BENCH_CPUS names, if any.
+pinned=()
+[ -n "${BENCH_CPUS:-}" ] && pinned=(taskset -c "$BENCH_CPUS")
+
 # The command line of one tool on one corpus directory, into the array `cmd`.
 tool_command() {
   local tool=$1 dir=$2 out=$3
@@ -73,6 +79,7 @@ tool_command() {
     rdfind) cmd=(rdfind -outputname "$out" "$dir") ;;  # its results file is its output
     duff) cmd=(duff -r -a -q -f '#' "$dir") ;;
   esac
+  cmd=("${pinned[@]}" "${cmd[@]}")
 }
 
 # Runs one tool on one corpus: one untimed run under /usr/bin/time (peak memory, disk reads,
@@ -87,7 +94,7 @@ measure() {
   probe=$(mktemp)
   bash $prepare
   local rc=0
-  if [ "$1" = rdfind ]; then
+  if [[ " $* " == *" rdfind "* ]]; then
     timeout "$peer_limit_s" /usr/bin/time -f '%e %U %S %M %I' -o "$probe" "$@" >/dev/null 2>&1 || rc=$?
   else
     timeout "$peer_limit_s" /usr/bin/time -f '%e %U %S %M %I' -o "$probe" "$@" >"$out" 2>/dev/null || rc=$?
@@ -245,9 +252,9 @@ bench_window() {
     echo "== window on $corpus (load: $(cut -d' ' -f1-3 /proc/loadavg))"
     for run in 1 2; do
       find "$dir" -type f -print0 | xargs -0 cat >/dev/null
-      echo "cli peak: $(/usr/bin/time -f '%M' "$cli" "${nocache[@]}" "$dir" 2>&1 >/dev/null | tail -1 | awk '{printf "%d MB", $1 / 1024}')"
+      echo "cli peak: $(/usr/bin/time -f '%M' "${pinned[@]}" "$cli" "${nocache[@]}" "$dir" 2>&1 >/dev/null | tail -1 | awk '{printf "%d MB", $1 / 1024}')"
       find "$dir" -type f -print0 | xargs -0 cat >/dev/null
-      QT_QPA_PLATFORM=offscreen "$build_dir/bench/window_bench" "$dir"
+      QT_QPA_PLATFORM=offscreen "${pinned[@]}" "$build_dir/bench/window_bench" "$dir"
     done
   done
 }

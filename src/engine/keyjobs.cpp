@@ -1,6 +1,7 @@
 #include "keyjobs.h"
 
 #include "batchedfile.h"
+#include "processors.h"
 #include "wholekey.h"
 #include "wholeproof.h"
 
@@ -37,7 +38,7 @@ void KeyJobs::Start()
     // reader, half for the proofs' files.
     m_proofTokensAll = std::max<std::size_t>(2, m_fs.ReadersAtOnce() / 2);
     m_proofTokens = m_proofTokensAll;
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned cores = std::max(2u, ProcessorsAvailable());
     m_workerCount = cores + 1;
     for (unsigned i = 0; i < m_workerCount; ++i)
         m_threads.Start([this] { WorkerLoop(); });
