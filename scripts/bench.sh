@@ -20,7 +20,8 @@
 # stop: Ctrl-C sent to twinsift-cli at several moments of a warm scan of the system and small
 # corpora: how long the scan takes to end after it, and how many groups it keeps.
 # Corpora live in $TWINSIFT_BENCH_DIR (default /tmp/twinsift-bench) and are made once.
-#   BENCH_RUNS     timed runs per tool (default 3)
+#   BENCH_RUNS     timed runs per tool at least (default 3); a tool whose runs take less than
+#                  three seconds in all runs more often, so that short runs are medians of many
 #   BENCH_CORPORA  corpora to run, e.g. "media tail16k" (default: all)
 #   BENCH_MODES    "warm", "cold" or both (default both)
 #   BENCH_TOOLS    tools to run (default: twinsift's three ways and every peer)
@@ -107,7 +108,7 @@ measure() {
   local cmdline json
   printf -v cmdline '%q ' "$@"
   json=$(mktemp)
-  hyperfine --style none --runs "$runs" --prepare "bash $prepare" --export-json "$json" "$cmdline" >/dev/null 2>&1 || true
+  hyperfine --style none --min-runs "$runs" --max-runs 60 --prepare "bash $prepare" --export-json "$json" "$cmdline" >/dev/null 2>&1 || true
   python3 - "$json" "$probe" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"][0]

@@ -1,7 +1,6 @@
 #include "liverows.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace twinsift {
 
