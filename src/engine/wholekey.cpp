@@ -1,6 +1,6 @@
 #include "wholekey.h"
 
-#include <xxhash.h>
+#include "quickhash.h"
 
 #include <cstring>
 #include <new>
@@ -8,11 +8,11 @@
 namespace twinsift::matching {
 namespace {
 
-ContentDigest KeyOf(const XXH128_hash_t& h)
+ContentDigest KeyOf(const std::uint64_t h[2])
 {
     ContentDigest key;
-    std::memcpy(key.bytes.data(), &h.low64, sizeof h.low64);
-    std::memcpy(key.bytes.data() + sizeof h.low64, &h.high64, sizeof h.high64);
+    std::memcpy(key.bytes.data(), &h[0], sizeof h[0]);
+    std::memcpy(key.bytes.data() + sizeof h[0], &h[1], sizeof h[1]);
     return key;
 }
 
@@ -20,30 +20,35 @@ ContentDigest KeyOf(const XXH128_hash_t& h)
 
 ContentDigest QuickKey(std::span<const std::byte> bytes)
 {
-    return KeyOf(XXH3_128bits(bytes.data(), bytes.size()));
+    std::uint64_t h[2];
+    QuickHashingHere().hash(bytes.data(), bytes.size(), h);
+    return KeyOf(h);
 }
 
-void WholeKeyBuilder::Free::operator()(XXH3_state_s* state) const
+struct WholeKeyBuilder::State {
+    alignas(kQuickStateAlign) std::byte bytes[kQuickStateBytes];
+};
+
+WholeKeyBuilder::WholeKeyBuilder() : m_hashing(&QuickHashingHere()), m_state(std::make_unique<State>())
 {
-    XXH3_freeState(state);
+    m_hashing->reset(m_state->bytes);
 }
 
-WholeKeyBuilder::WholeKeyBuilder() : m_state(XXH3_createState())
-{
-    if (!m_state)
-        throw std::bad_alloc();
-    XXH3_128bits_reset(m_state.get());
-}
+WholeKeyBuilder::~WholeKeyBuilder() = default;
+WholeKeyBuilder::WholeKeyBuilder(WholeKeyBuilder&&) noexcept = default;
+WholeKeyBuilder& WholeKeyBuilder::operator=(WholeKeyBuilder&&) noexcept = default;
 
 void WholeKeyBuilder::Add(std::span<const std::byte> bytes)
 {
-    XXH3_128bits_update(m_state.get(), bytes.data(), bytes.size());
+    m_hashing->update(m_state->bytes, bytes.data(), bytes.size());
     m_added += bytes.size();
 }
 
 ContentDigest WholeKeyBuilder::Key() const
 {
-    return KeyOf(XXH3_128bits_digest(m_state.get()));
+    std::uint64_t h[2];
+    m_hashing->digest(m_state->bytes, h);
+    return KeyOf(h);
 }
 
 }  // namespace twinsift::matching

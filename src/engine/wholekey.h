@@ -7,9 +7,9 @@
 #include <memory>
 #include <span>
 
-struct XXH3_state_s;
-
 namespace twinsift::matching {
+
+struct QuickHashing;
 
 // The fast 128-bit hash of the keys that only tell candidates apart (equality is then proven on
 // the whole contents): of a head or tail larger files share, and of a file's whole content.
@@ -20,16 +20,18 @@ ContentDigest QuickKey(std::span<const std::byte> bytes);
 class WholeKeyBuilder {
 public:
     WholeKeyBuilder();
+    ~WholeKeyBuilder();
+    WholeKeyBuilder(WholeKeyBuilder&&) noexcept;
+    WholeKeyBuilder& operator=(WholeKeyBuilder&&) noexcept;
     void Add(std::span<const std::byte> bytes);
     // How many bytes were added so far.
     std::uint64_t Added() const { return m_added; }
     ContentDigest Key() const;
 
 private:
-    struct Free {
-        void operator()(XXH3_state_s* state) const;
-    };
-    std::unique_ptr<XXH3_state_s, Free> m_state;
+    struct State;
+    const QuickHashing* m_hashing;
+    std::unique_ptr<State> m_state;
     std::uint64_t m_added = 0;
 };
 
