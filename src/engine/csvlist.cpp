@@ -34,7 +34,7 @@ void CsvListWriter::Add(const ResultRowList& rows)
     for (const TSearchResult& row : rows) {
         if (row.Kind == 0)
             continue;
-        const TScanResultBye& file = *row.File;
+        const TScanResultBye& file = *row.File();
         m_out.AppendNumber(row.GroupId);
         text += ',';
         m_path.assign(file.FilePath.Text()).append(file.FileName);

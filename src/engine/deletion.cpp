@@ -75,7 +75,7 @@ DeletionPlan PlanDeletion(const ResultRowList& rows, const std::vector<ScanRoot>
         if (row.Marked) {
             std::string path = row.Path();
             const std::int32_t root = RootOf(path, roots);
-            plan.files.push_back(PlannedFile{i, std::move(path), row.File->Stamp, root});
+            plan.files.push_back(PlannedFile{i, std::move(path), row.File()->Stamp, root});
         }
     }
     return plan;

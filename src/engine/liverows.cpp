@@ -201,11 +201,9 @@ void LiveResultRows::ArrangeGroups(ScanGroupList& groups, ResultRowList& rows)
         // Its files as BuildResultRows leaves them: ordered once, from the order found. That is
         // the order its rows already show, so each row now refers to the file in its own place.
         SortGroupFiles(group, m_order.SortColumn, m_order.SortDescending);
-        (row++)->Group = &group;
-        for (const TScanResultBye& file : group.Items) {
-            row->Group = &group;
-            (row++)->File = &file;
-        }
+        (row++)->ReferTo(group);
+        for (const TScanResultBye& file : group.Items)
+            (row++)->ReferTo(file);
     }
     Reset();
 }

@@ -43,10 +43,10 @@ void KeepOnlyFile(ResultRowList& rows, std::size_t row)
     std::size_t kept = row;
     if (rows[row].Kind == HeaderKind) {
         // The file that started the group, if its rows still hold it.
-        const TSearchStatBye& opened = *rows[row].Group;
+        const TSearchStatBye& opened = *rows[row].Group();
         kept = group.end;
         for (std::size_t i = group.first; i < group.end && kept == group.end; ++i)
-            if (rows[i].File->FilePath == opened.FilePath() && rows[i].File->FileName == opened.FileName())
+            if (rows[i].File()->FilePath == opened.FilePath() && rows[i].File()->FileName == opened.FileName())
                 kept = i;
         if (kept == group.end)
             return;

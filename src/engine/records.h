@@ -112,26 +112,61 @@ struct TSearchStatBye {
 using ScanGroupList = std::vector<TSearchStatBye>;
 
 // One row of the duplicate list: a header row (Kind 0) opens each group, a file row (Kind 1)
-// follows for every member. A row copies nothing: it refers to its group and, a file row, to its
-// file among the group's Items, and the list makes its texts when it shows them. The groups a
+// follows for every member. A row copies nothing: a header row refers to its group, a file row to
+// its file among the group's Items, and the list makes its texts when it shows them. The groups a
 // row was made from therefore stay where they are, their Items unchanged, for as long as the row
-// is read; whoever moves or changes them makes the rows again.
-struct TSearchResult {
-    const TSearchStatBye* Group = nullptr;
-    const TScanResultBye* File = nullptr;  // of a file row
-    std::int32_t GroupId = 0;
-    std::uint8_t Kind = 0;
-    bool Marked = false;
+// is read; whoever moves or changes them makes the rows again. One reference a row keeps it at
+// 16 bytes: a million files make a million rows.
+class TSearchResult {
+public:
+    TSearchResult() = default;
+    static TSearchResult HeaderRow(const TSearchStatBye& group, std::int32_t groupId, bool marked = false)
+    {
+        TSearchResult row;
+        row.m_group = &group;
+        row.GroupId = groupId;
+        row.Kind = 0;
+        row.Marked = marked;
+        return row;
+    }
+    static TSearchResult FileRow(const TScanResultBye& file, std::int32_t groupId, bool marked = false)
+    {
+        TSearchResult row;
+        row.m_file = &file;
+        row.GroupId = groupId;
+        row.Kind = 1;
+        row.Marked = marked;
+        return row;
+    }
+
+    // A header row's group; nothing for a file row.
+    const TSearchStatBye* Group() const { return Kind == 0 ? m_group : nullptr; }
+    // A file row's file; nothing for a header row.
+    const TScanResultBye* File() const { return Kind == 0 ? nullptr : m_file; }
+    // The same row, referring to its group or file where it now stands.
+    void ReferTo(const TSearchStatBye& group) { m_group = &group; }
+    void ReferTo(const TScanResultBye& file) { m_file = &file; }
 
     // The full path of the file the row names: a file row's own, a header row's the file that
     // started its group.
     std::string Path() const
     {
-        return Kind == 0 ? Group->Path() : File->Path();
+        return Kind == 0 ? m_group->Path() : m_file->Path();
     }
     // Just the folder of that file, ending in a slash.
-    const std::string& Folder() const { return (Kind == 0 ? Group->FilePath() : File->FilePath).Text(); }
+    const std::string& Folder() const { return (Kind == 0 ? m_group->FilePath() : m_file->FilePath).Text(); }
+
+    std::int32_t GroupId = 0;
+    std::uint8_t Kind = 0;
+    bool Marked = false;
+
+private:
+    union {
+        const TSearchStatBye* m_group = nullptr;  // Kind 0
+        const TScanResultBye* m_file;             // Kind 1
+    };
 };
+static_assert(sizeof(TSearchResult) == 16, "a row is one reference and three small fields");
 
 // A million files make a million rows, grown while the scan hands its groups over: the list
 // grows in place, never holding its rows twice.

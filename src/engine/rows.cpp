@@ -297,14 +297,14 @@ std::string UnreadableLine(std::int64_t folders, std::int64_t files)
 namespace {
 
 // A row refers to its records: making one writes a few words.
-void FillFileRow(const TSearchStatBye& group, const TScanResultBye& item, std::int32_t id, TSearchResult& row)
+void FillFileRow(const TScanResultBye& item, std::int32_t id, TSearchResult& row)
 {
-    row = TSearchResult{&group, &item, id, 1, false};
+    row = TSearchResult::FileRow(item, id);
 }
 
 void FillHeaderRow(const TSearchStatBye& group, std::int32_t id, TSearchResult& header)
 {
-    header = TSearchResult{&group, nullptr, id, 0, false};
+    header = TSearchResult::HeaderRow(group, id);
 }
 
 // Writes the header row and the file rows of one group of two or more files at `at`, its files
@@ -313,7 +313,7 @@ TSearchResult* FillGroupRows(const TSearchStatBye& group, std::int32_t id, TSear
 {
     FillHeaderRow(group, id, *at++);
     for (const TScanResultBye& item : group.Items)
-        FillFileRow(group, item, id, *at++);
+        FillFileRow(item, id, *at++);
     return at;
 }
 
@@ -347,7 +347,7 @@ TSearchResult* WriteGroupRows(const TSearchStatBye& group, const std::vector<std
 {
     FillHeaderRow(group, id, *at++);
     for (const std::uint32_t file : files)
-        FillFileRow(group, group.Items[file], id, *at++);
+        FillFileRow(group.Items[file], id, *at++);
     return at;
 }
 

@@ -53,11 +53,11 @@ QString DuplicatesModel::CellText(int row, int column) const
     case Columns::NameAndPath:
         return PathText(r->Path());
     case Columns::FileSize:
-        return header ? QStringLiteral("%1 files").arg(r->Group->Count) : SizeText(r->File->FileSize());
+        return header ? QStringLiteral("%1 files").arg(r->Group()->Count) : SizeText(r->File()->FileSize());
     case Columns::Modified:
-        return header ? QString() : DateText(r->File->Modified);
+        return header ? QString() : DateText(r->File()->Modified);
     case Columns::Created:
-        return header ? QString() : DateText(r->File->Created);
+        return header ? QString() : DateText(r->File()->Created);
     case Columns::Group:
         return QString::number(r->GroupId);
     }

@@ -129,7 +129,7 @@ TEST_F(DeletionTest, PlanHoldsTheMarkedFileRowsOnly)
     ASSERT_EQ(plan.files.size(), 2u);
     EXPECT_EQ(plan.files[0].row, 2u);
     EXPECT_EQ(plan.files[0].path, (m_dir / "b").string());
-    EXPECT_EQ(plan.files[0].stamp, rows[2].File->Stamp);
+    EXPECT_EQ(plan.files[0].stamp, rows[2].File()->Stamp);
     EXPECT_NE(plan.files[0].stamp.inode, 0u);
     EXPECT_EQ(plan.files[1].row, 4u);
 }
@@ -317,7 +317,7 @@ TEST_F(DeletionTest, LongPathsAndNamesOfAnyBytesReachTheTrash)
     WriteFile(odd, "odd");
 
     const ResultRowList rows = {Header(), FileRow(deepFile, true), FileRow(odd, true)};
-    ASSERT_NE(rows[1].File->Stamp.inode, 0u);
+    ASSERT_NE(rows[1].File()->Stamp.inode, 0u);
     LinuxTrash trash(m_dataHome.string());
     const DeletionReport report = Execute(rows, trash);
     ASSERT_EQ(report.lines.size(), 2u);

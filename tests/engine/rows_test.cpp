@@ -30,6 +30,12 @@ TSearchStatBye Group(std::vector<TScanResultBye> items)
     return g;
 }
 
+// Whether `file` is one of the group's own records, not a copy of one.
+bool OneOf(const TSearchStatBye& g, const TScanResultBye* file)
+{
+    return file != nullptr && file >= g.Items.data() && file < g.Items.data() + g.Items.size();
+}
+
 std::vector<std::string> Names(const TSearchStatBye& g)
 {
     std::vector<std::string> names;
@@ -227,21 +233,22 @@ TEST(BuildResultRowsTest, OnlyGroupsOfTwoOrMoreGetNumberedRows)
     const TSearchResult& header = build.rows[0];
     EXPECT_EQ(header.Kind, 0);
     EXPECT_EQ(header.Path(), "/b/g2.txt");
-    EXPECT_EQ(header.Group->Count, 3);
+    EXPECT_EQ(header.Group()->Count, 3);
     EXPECT_EQ(header.GroupId, 1);
-    EXPECT_EQ(header.File, nullptr);
-    // Newest first by default; file rows refer to their group and carry its number.
+    EXPECT_EQ(header.File(), nullptr);
+    // Newest first by default; file rows refer to files of their group and carry its number.
     EXPECT_EQ(build.rows[1].Path(), "/c/g2.txt");
     EXPECT_EQ(build.rows[2].Path(), "/b/g2.txt");
     EXPECT_EQ(build.rows[3].Path(), "/d/g2.txt");
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(build.rows[i].Kind, 1);
-        EXPECT_EQ(build.rows[i].Group, header.Group);
+        EXPECT_TRUE(OneOf(*header.Group(), build.rows[i].File()));
+        EXPECT_EQ(build.rows[i].Group(), nullptr);
         EXPECT_EQ(build.rows[i].GroupId, 1);
     }
     EXPECT_EQ(build.rows[4].GroupId, 2);
-    EXPECT_EQ(build.rows[5].File->FileSize(), 42u);
-    EXPECT_EQ(build.rows[5].File->Created, Instant{6});
+    EXPECT_EQ(build.rows[5].File()->FileSize(), 42u);
+    EXPECT_EQ(build.rows[5].File()->Created, Instant{6});
     for (const TSearchResult& row : build.rows)
         EXPECT_FALSE(row.Marked);
 }
@@ -370,7 +377,11 @@ TEST(LiveResultRowsTest, RowsMadeAsGroupsComeAreThoseMadeAtTheEnd)
                 ASSERT_EQ(rows.size(), expected.rows.size());
                 for (std::size_t i = 0; i < rows.size(); ++i) {
                     EXPECT_EQ(testing::FactsOf(rows[i]), testing::FactsOf(expected.rows[i])) << i;
-                    EXPECT_EQ(rows[i].Group, &groups[static_cast<std::size_t>(rows[i].GroupId - 1)]) << i;
+                    const TSearchStatBye& group = groups[static_cast<std::size_t>(rows[i].GroupId - 1)];
+                    if (rows[i].Kind == 0)
+                        EXPECT_EQ(rows[i].Group(), &group) << i;
+                    else
+                        EXPECT_TRUE(OneOf(group, rows[i].File())) << i;
                 }
                 if (HasFailure())
                     return;

@@ -310,8 +310,8 @@ private slots:
             QCOMPARE(r.size(), std::size_t(6));
             QCOMPARE(r[0], std::to_string(row.GroupId));
             QCOMPARE(r[1], row.Path());
-            QCOMPARE(r[2], std::to_string(row.File->FileSize()));
-            QCOMPARE(r[3], FormatIsoWithOffset(row.File->Modified));
+            QCOMPARE(r[2], std::to_string(row.File()->FileSize()));
+            QCOMPARE(r[3], FormatIsoWithOffset(row.File()->Modified));
             QCOMPARE(r[5], std::string(row.Marked ? "1" : "0"));
         }
         QCOMPARE(records[2][5], std::string("0"));  // b/one, the file kept

@@ -17,7 +17,7 @@ struct RowFacts {
     int kind = 0;
     bool marked = false;
     std::int32_t groupId = 0;
-    std::int32_t count = 0;  // its group's files
+    std::int32_t count = 0;  // a header row's: its group's files
     std::string path;        // the file it names (a header row: the file that started its group)
     std::uint64_t size = 0;  // a file row's alone, as the times and the stamp
     Instant modified;
@@ -34,12 +34,12 @@ struct RowFacts {
 
 inline RowFacts FactsOf(const TSearchResult& row)
 {
-    RowFacts facts{row.Kind, row.Marked, row.GroupId, row.Group->Count, row.Path()};
+    RowFacts facts{row.Kind, row.Marked, row.GroupId, row.Kind == 0 ? row.Group()->Count : 0, row.Path()};
     if (row.Kind != 0) {
-        facts.size = row.File->FileSize();
-        facts.modified = row.File->Modified;
-        facts.created = row.File->Created;
-        facts.stamp = row.File->Stamp;
+        facts.size = row.File()->FileSize();
+        facts.modified = row.File()->Modified;
+        facts.created = row.File()->Created;
+        facts.stamp = row.File()->Stamp;
     }
     return facts;
 }
@@ -58,7 +58,7 @@ public:
         started.FilePath = FolderPath(path.substr(0, slash));
         started.FileName = path.substr(slash);
         group.Count = 1;
-        return TSearchResult{&group, nullptr, groupId, 0, marked};
+        return TSearchResult::HeaderRow(group, groupId, marked);
     }
 
     TSearchResult File(const std::string& path, TScanResultBye record = {}, std::int32_t groupId = 0,
@@ -70,7 +70,7 @@ public:
         record.FilePath = FolderPath(path.substr(0, slash));
         record.FileName = path.substr(slash);
         const TScanResultBye& file = m_files.emplace_back(std::move(record));
-        return TSearchResult{&m_groups.back(), &file, groupId, 1, marked};
+        return TSearchResult::FileRow(file, groupId, marked);
     }
 
 private:
