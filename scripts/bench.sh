@@ -17,6 +17,11 @@
 # window: the main window (offscreen) scanning a corpus of many small duplicates against
 # twinsift-cli (without its digest cache, where it has one) on the same corpus: peak memory of each, and the time of a column click
 # on the window's list. WINDOW_CORPORA picks the corpora (default "small million").
+# cache: what the digest cache costs a first scan: twinsift-cli with an emptied cache and with
+# --no-cache, run by run in turn on each warm corpus (BENCH_CORPORA, default the three main ones
+# and the hard ones that fit a page cache), BENCH_RUNS rounds (at least 5): the medians of each
+# and their ratio. Runs in turn, not one tool's runs after the other's, so that the machine's
+# drift over a minute falls on both alike.
 # stop: Ctrl-C sent to twinsift-cli at several moments of a warm scan of the system and small
 # corpora: how long the scan takes to end after it, and how many groups it keeps.
 # Corpora live in $TWINSIFT_BENCH_DIR (default /tmp/twinsift-bench) and are made once.
@@ -272,8 +277,49 @@ bench_stop() {
   done
 }
 
+bench_cache() {
+  build_cli
+  local corpora rounds=$(( runs < 5 ? 5 : runs ))
+  read -r -a corpora <<<"${BENCH_CORPORA:-system media small tail16k tail128k lastbyte middle128k}"
+  mkdir -p "$bench_dir"
+  python3 "$root/bench/makecorpus.py" "$bench_dir" "${corpora[@]}"
+  echo
+  echo "== the digest cache's cost to a first scan, warm, $rounds rounds (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+  printf '%-11s %9s %9s %9s %9s %7s\n' corpus first_s nocache_s first_cpu nocache_cpu ratio
+  local cache="$bench_dir/cache-cost" times
+  times=$(mktemp)
+  for corpus in "${corpora[@]}"; do
+    local dir="$bench_dir/$corpus"
+    : >"$times"
+    for ((round = 0; round < rounds; ++round)); do
+      for way in first nocache; do
+        rm -rf "$cache"
+        find "$dir" -type f -print0 | xargs -0 cat >/dev/null
+        local args=("$dir")
+        [ "$way" = nocache ] && args=(--no-cache "$dir")
+        # The shell's own clock: to the millisecond, where /usr/bin/time says hundredths.
+        local took
+        took=$( { TIMEFORMAT='%3R %3U %3S'; time env XDG_CACHE_HOME="$cache" "${pinned[@]}" "$cli" "${args[@]}" >/dev/null 2>&1; } 2>&1 )
+        echo "$way $took" >>"$times"
+      done
+    done
+    python3 - "$corpus" "$times" <<'PY'
+import statistics, sys
+corpus, path = sys.argv[1], sys.argv[2]
+runs = {"first": [], "nocache": []}
+for line in open(path):
+    way, wall, user, system = line.split()
+    runs[way].append((float(wall), float(user) + float(system)))
+med = {w: (statistics.median(r[0] for r in v), statistics.median(r[1] for r in v)) for w, v in runs.items()}
+print("%-11s %9.3f %9.3f %9.3f %9.3f %6.2fx" % (corpus, med["first"][0], med["nocache"][0], med["first"][1],
+      med["nocache"][1], med["first"][0] / max(med["nocache"][0], 1e-9)))
+PY
+  done
+  rm -rf "$cache" "$times"
+}
+
 # Every benchmark is a function bench_<name>; add new ones to this list.
-benchmarks=(rows scan stop window)
+benchmarks=(rows scan cache stop window)
 
 selected=("$@")
 ((${#selected[@]})) || selected=("${benchmarks[@]}")
