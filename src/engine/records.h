@@ -122,20 +122,14 @@ public:
     TSearchResult() = default;
     static TSearchResult HeaderRow(const TSearchStatBye& group, std::int32_t groupId, bool marked = false)
     {
-        TSearchResult row;
+        TSearchResult row(groupId, 0, marked);
         row.m_group = &group;
-        row.GroupId = groupId;
-        row.Kind = 0;
-        row.Marked = marked;
         return row;
     }
     static TSearchResult FileRow(const TScanResultBye& file, std::int32_t groupId, bool marked = false)
     {
-        TSearchResult row;
+        TSearchResult row(groupId, 1, marked);
         row.m_file = &file;
-        row.GroupId = groupId;
-        row.Kind = 1;
-        row.Marked = marked;
         return row;
     }
 
@@ -161,6 +155,8 @@ public:
     bool Marked = false;
 
 private:
+    TSearchResult(std::int32_t groupId, std::uint8_t kind, bool marked) : GroupId(groupId), Kind(kind), Marked(marked) {}
+
     union {
         const TSearchStatBye* m_group = nullptr;  // Kind 0
         const TScanResultBye* m_file;             // Kind 1
