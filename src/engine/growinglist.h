@@ -65,7 +65,7 @@ public:
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    std::size_t capacity() const { return m_capacity; }
+    std::size_t capacity() const { return m_bytes / sizeof(T); }
     T* data() { return m_data; }
     const T* data() const { return m_data; }
     T& operator[](std::size_t i) { return m_data[i]; }
@@ -86,14 +86,13 @@ public:
     // Room for `count` values; the list grows at least twofold, which costs only addresses.
     void reserve(std::size_t count)
     {
-        if (count <= m_capacity)
+        if (count <= capacity())
             return;
         const std::size_t page = ListMemoryPage();
-        std::size_t bytes = std::max(count, 2 * m_capacity) * sizeof(T);
+        std::size_t bytes = std::max(count, 2 * capacity()) * sizeof(T);
         bytes = (bytes + page - 1) / page * page;
         m_data = static_cast<T*>(m_data == nullptr ? MapListMemory(bytes) : GrowListMemory(m_data, m_bytes, bytes));
         m_bytes = bytes;
-        m_capacity = bytes / sizeof(T);
     }
     void resize(std::size_t count)
     {
@@ -119,7 +118,6 @@ public:
     {
         std::swap(m_data, other.m_data);
         std::swap(m_size, other.m_size);
-        std::swap(m_capacity, other.m_capacity);
         std::swap(m_bytes, other.m_bytes);
     }
 
@@ -129,13 +127,12 @@ private:
         if (m_data != nullptr)
             UnmapListMemory(m_data, m_bytes);
         m_data = nullptr;
-        m_size = m_capacity = m_bytes = 0;
+        m_size = m_bytes = 0;
     }
 
     T* m_data = nullptr;
     std::size_t m_size = 0;
-    std::size_t m_capacity = 0;  // values the mapping holds
-    std::size_t m_bytes = 0;     // the mapping's size, whole pages
+    std::size_t m_bytes = 0;  // the mapping's size, whole pages
 };
 
 }  // namespace twinsift

@@ -1,8 +1,5 @@
 // Built with -mavx2 (CMakeLists.txt): called only where the processor has AVX2 (quickhash.cpp).
 #if defined(__x86_64__)
-#include <cstddef>
-#include <cstdint>
-
 #define QUICKHASH_FORM avx2
 #include "quickhashbody.h"
 #endif

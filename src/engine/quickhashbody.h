@@ -1,14 +1,18 @@
 // The hash functions of one form of QuickHashing, in the namespace the including file names
 // (QUICKHASH_FORM): included by quickhash.cpp for every processor and by quickhash_avx2.cpp,
 // built for AVX2. The hash's own code comes inline from xxhash.h, so that it is compiled for the
-// including file's processor; nothing else may be included here, or code built for AVX2 could be
-// shared with, and run by, the rest of the program.
+// including file's processor; nothing else with code of its own may be included here, or code
+// built for AVX2 could be shared with, and run by, the rest of the program (quickhash.h declares
+// and names sizes only).
+#include "quickhash.h"
+
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
 namespace twinsift::matching::QUICKHASH_FORM {
 
-static_assert(sizeof(XXH3_state_t) <= 640 && alignof(XXH3_state_t) <= 64, "QuickHashing's state is too small");
+static_assert(sizeof(XXH3_state_t) <= kQuickStateBytes && alignof(XXH3_state_t) <= kQuickStateAlign,
+              "QuickHashing's state is too small");
 
 void Hash(const void* data, std::size_t size, std::uint64_t out[2])
 {

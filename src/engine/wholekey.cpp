@@ -3,7 +3,6 @@
 #include "quickhash.h"
 
 #include <cstring>
-#include <new>
 
 namespace twinsift::matching {
 namespace {
