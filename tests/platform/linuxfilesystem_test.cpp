@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -111,6 +112,69 @@ TEST(LinuxFileSystem, LargeFoldersListEveryEntryOnceWhileLookedAtAhead)
     EXPECT_EQ(seen.size(), sizes.size() + 1);  // and "sub" itself
     for (const auto& [name, count] : seen)
         EXPECT_EQ(count, 1) << name;
+}
+
+// A walk down a tree of many small folders, with links among them (at the top, enough of them to
+// be looked at ahead of the walk) and the top parked part way, as a deep walk parks its upper
+// levels: every entry is met once, each as itself and in the folder that holds it.
+TEST(LinuxFileSystem, ATreeWithLinksAndAParkedTopListsEveryEntryOnceAsItself)
+{
+    testing::TempDir dir;
+    std::map<std::string, std::uint64_t> files;  // by path below the top; folders end with '/'
+    std::function<void(const std::string&, int)> make = [&](const std::string& at, int depth) {
+        for (const char* name : {"a", "b"}) {
+            const std::string path = at + name;
+            files[path] = path.size() % 37 + 1;
+            dir.Write(path, std::string(files[path], 'x'));
+        }
+        dir.Symlink(dir.Path(at), at + "up");
+        files[at + "up"] = 0;
+        for (int d = 0; depth < 4 && d < 5; ++d) {
+            const std::string sub = at + "d" + std::to_string(d) + "/";
+            dir.MakeDir(sub);
+            files[sub] = 0;
+            make(sub, depth + 1);
+        }
+    };
+    make("", 0);  // 780 folders
+    std::map<std::string, std::uint32_t> links;  // at the top, enough to be looked at ahead
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "l" + std::to_string(i);
+        dir.Symlink(dir.Path(i % 2 ? "d1" : "d1/a"), name);
+        files[name] = 0;
+        links[name] = Attr::ReparsePoint | (i % 2 ? Attr::Directory : Attr::Archive);
+    }
+    links["up"] = Attr::ReparsePoint | Attr::Directory;
+
+    LinuxFileSystem fs;
+    std::map<std::string, int> seen;
+    std::function<void(Directory&, const std::string&)> walk = [&](Directory& listing, const std::string& at) {
+        while (auto e = listing.Next()) {
+            std::string path = at + e->name;
+            if (e->attributes == Attr::Directory)
+                path += '/';
+            ++seen[path];
+            ASSERT_EQ(files.count(path), 1u) << path;
+            if (links.contains(e->name)) {
+                EXPECT_EQ(e->attributes, links[e->name]) << path;
+            } else if (e->attributes != Attr::Directory) {
+                EXPECT_EQ(e->size, files[path]) << path;
+            } else {
+                auto sub = fs.OpenDirectory(&listing, e->name, dir.Path(path)).listing;
+                ASSERT_TRUE(sub) << path;
+                if (path == "d2/")
+                    listing.Park();
+                walk(*sub, path);
+                listing.Resume(*sub);
+            }
+        }
+    };
+    auto top = fs.OpenDirectory(nullptr, {}, dir.Path() + "/").listing;
+    ASSERT_TRUE(top);
+    walk(*top, "");
+    EXPECT_EQ(seen.size(), files.size());
+    for (const auto& [path, count] : seen)
+        EXPECT_EQ(count, 1) << path;
 }
 
 TEST(LinuxFileSystem, OpensFilesAndFoldersAndTellsIdentity)
