@@ -1,54 +1,53 @@
 #include "contentdigest.h"
 
-#include <sodium.h>
+#include <openssl/evp.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace twinsift {
 namespace {
 
-static_assert(sizeof(crypto_generichash_state) <= 384, "DigestBuilder's state area is too small");
-
-void InitSodiumOnce()
+// SHA-256, as libcrypto computes it with the processor's SHA instructions where it has them: for
+// the few KiB of a small file, over twice the speed of BLAKE2b.
+const EVP_MD* Sha256()
 {
-    static const bool ready = [] {
-        if (sodium_init() < 0)
+    static EVP_MD* const md = [] {
+        EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        if (!fetched)
             std::abort();  // no digest can be trusted without it
-        return true;
+        return fetched;
     }();
-    (void)ready;
+    return md;
 }
 
-crypto_generichash_state* State(unsigned char* area)
+struct ContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+// One context per thread, made ready again for every digest: no allocation per file.
+EVP_MD_CTX* ThreadContext()
 {
-    return reinterpret_cast<crypto_generichash_state*>(area);
+    thread_local const std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
+    if (!context)
+        std::abort();
+    return context.get();
 }
 
 }  // namespace
 
-DigestBuilder::DigestBuilder()
-{
-    InitSodiumOnce();
-    crypto_generichash_init(State(m_state), nullptr, 0, sizeof(ContentDigest::bytes));
-}
-
-void DigestBuilder::Add(std::span<const std::byte> bytes)
-{
-    crypto_generichash_update(State(m_state), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
-
-ContentDigest DigestBuilder::Finish()
-{
-    ContentDigest d;
-    crypto_generichash_final(State(m_state), d.bytes.data(), d.bytes.size());
-    return d;
-}
-
 ContentDigest DigestOf(std::span<const std::byte> bytes)
 {
-    DigestBuilder b;
-    b.Add(bytes);
-    return b.Finish();
+    EVP_MD_CTX* context = ThreadContext();
+    unsigned char full[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestInit_ex2(context, Sha256(), nullptr) != 1 ||
+        EVP_DigestUpdate(context, bytes.data(), bytes.size()) != 1 ||
+        EVP_DigestFinal_ex(context, full, &length) != 1 || length < sizeof(ContentDigest::bytes))
+        std::abort();  // a wrong digest could call different files equal
+    ContentDigest d;
+    std::memcpy(d.bytes.data(), full, d.bytes.size());
+    return d;
 }
 
 }  // namespace twinsift

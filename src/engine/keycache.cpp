@@ -3,7 +3,7 @@
 #include "matcher.h"
 #include "wholeproof.h"
 
-#include <sodium.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <chrono>
@@ -150,7 +150,8 @@ void KeyCache::KeepAll(const std::deque<MatchFile>& files, const std::deque<Matc
     // draw for them all: a draw is a call to the system).
     std::unordered_map<std::int32_t, ContentDigest> marks;
     ContentDigest drawn;
-    randombytes_buf(drawn.bytes.data(), drawn.bytes.size());
+    if (RAND_bytes(drawn.bytes.data(), static_cast<int>(drawn.bytes.size())) != 1)
+        return;  // marks that might repeat another scan's could call different files equal: none kept
     std::uint64_t newMarks = 0;
     const auto markOf = [&](std::int32_t group) {
         auto it = marks.find(group);

@@ -18,9 +18,10 @@ namespace {
 
 constexpr const char* kFileName = "digests.sqlite";
 constexpr const char* kLockName = "digests.lock";
-// Marks the file as this program's, and the layout of its tables.
+// Marks the file as this program's, and the layout of its tables. Layout 2 holds the same tables
+// as 1, with small files' digests of another hash: what a file of layout 1 holds is dropped.
 constexpr int kApplicationId = 0x54775366;  // "TwSf"
-constexpr int kLayout = 1;
+constexpr int kLayout = 2;
 constexpr int kRowsPerTransaction = 8192;
 // What scans write goes to the file's log, copied into the file when a scan closes it once it is
 // past 16 MiB, or at the commit that takes it past 256 MiB during a scan.
@@ -218,7 +219,7 @@ std::unique_ptr<DigestCache> DigestCache::Open(const std::string& folder, Warn w
         return without("cannot be written (" + std::string(sqlite3_errmsg(db)) + ")");
     if (layout < kLayout) {
         const std::string create =
-            "BEGIN;"
+            std::string("BEGIN;") + (layout > 0 ? "DROP TABLE IF EXISTS folders;" : "") +
             "CREATE TABLE IF NOT EXISTS folders("
             " volume_type INTEGER NOT NULL, volume INTEGER NOT NULL, inode INTEGER NOT NULL,"
             " seen INTEGER NOT NULL, files BLOB NOT NULL,"

@@ -339,6 +339,40 @@ void CopyLogIntoFile(const std::string& folder)
     ::unlink((folder + "/digests.sqlite-shm").c_str());
 }
 
+// The digests a cache of the first layout holds were made by another hash: a scan drops them
+// all, says nothing, and reads every file again, once.
+TEST(DigestCache, ACacheOfTheFirstLayoutIsEmptiedAndFilledAgain)
+{
+    TempDir dir;
+    dir.Write("t/small1.txt", "small");
+    dir.Write("t/small2.txt", "small");
+    dir.Write("t/other.txt", "smell");
+    Settle();
+    const std::string folder = dir.Path("cache");
+    PathGroups before;
+    {
+        const auto cache = OpenCache(folder);
+        before = Scan(dir.Path("t"), cache.get());
+    }
+    ASSERT_EQ(before.size(), 1u);
+    CopyLogIntoFile(folder);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + "/digests.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    for (const bool readsAgain : {true, false}) {
+        SCOPED_TRACE(readsAgain ? "the first scan after" : "the next");
+        std::vector<std::string> said;
+        int opened = 0;
+        const auto cache = OpenCache(folder, &said);
+        ASSERT_TRUE(cache);
+        EXPECT_EQ(Scan(dir.Path("t"), cache.get(), &opened), before);
+        EXPECT_EQ(opened > 0, readsAgain);
+        EXPECT_TRUE(said.empty());
+    }
+}
+
 // Opens the cache as `make` leaves it, scans with whatever came of it, and tells what was said.
 struct SetAside {
     const char* name;
