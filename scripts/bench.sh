@@ -13,7 +13,10 @@
 # untimed scan first), each with a cache folder of its own under the corpora's folder. Prints per corpus the median wall time,
 # the CPU time, the peak memory and the disk reads of each tool, each tool's wall time over the
 # fastest, our figures against the best peer's, and whether every tool found the same duplicate
-# files. A peer that needs more than 10 minutes on a corpus is left out there.
+# files. A peer that needs more than 10 minutes on a corpus is left out there. The tool "floor"
+# (bench/readfloor.cpp, not run unless named) is the least a scan can spend where same-size files
+# are copies: its CPU time, beside every tool's over it.
+#   e.g. BENCH_TOOLS="ts-nocache jdupes floor" scripts/bench.sh scan
 # window: the main window (offscreen) scanning a corpus of many small duplicates against
 # twinsift-cli (without its digest cache, where it has one) on the same corpus: peak memory of each, and the time of a column click
 # on the window's list. WINDOW_CORPORA picks the corpora (default "small million").
@@ -56,8 +59,9 @@ install_tools() {
 build_cli() {
   "$root/scripts/install-deps.sh"
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTWINSIFT_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build_dir" -j"$(nproc)" --target twinsift-cli >/dev/null
+  cmake --build "$build_dir" -j"$(nproc)" --target twinsift-cli readfloor >/dev/null
   cli="$build_dir/src/cli/twinsift-cli"
+  floor="$build_dir/bench/readfloor"
 }
 
 can_drop_caches() {
@@ -84,6 +88,7 @@ tool_command() {
     rmlint) cmd=(rmlint --hidden -T df -o fdupes:stdout "$dir") ;;
     rdfind) cmd=(rdfind -outputname "$out" "$dir") ;;  # its results file is its output
     duff) cmd=(duff -r -a -q -f '#' "$dir") ;;
+    floor) cmd=("$floor" "$dir") ;;
   esac
   cmd=("${pinned[@]}" "${cmd[@]}")
 }
@@ -178,11 +183,11 @@ bench_scan() {
 import sys
 mode, files = sys.argv[1], int(sys.argv[2])
 rows = [l.split() for l in """$table""".strip().splitlines()]
-fastest = min(float(r[1]) for r in rows if r[0] != "ts-rescan")  # among first scans
+fastest = min(float(r[1]) for r in rows if r[0] not in ("ts-rescan", "floor"))  # among first scans
 for tool, wall, cpu, mem, reads in rows:
     print("%-5s %-9s %9s %9s %9s %10s %9.2fx" % (mode, tool, wall, cpu, mem, reads, float(wall) / max(fastest, 1e-9)))
 ours = [r for r in rows if r[0] == "twinsift"]
-peers = [r for r in rows if not r[0].startswith("t")]
+peers = [r for r in rows if not r[0].startswith("t") and r[0] != "floor"]
 by = {r[0]: r for r in rows}
 if "twinsift" in by and "ts-nocache" in by:
     print("%s cache on, first scan: %.2fx the time of --no-cache" % (mode, float(by["twinsift"][1]) / max(float(by["ts-nocache"][1]), 1e-9)))
@@ -197,6 +202,10 @@ if ours and peers:
           "the leanest (%s); %.0f files/s" % (mode, float(o[1]) / max(float(best[1]), 1e-9), best[0],
           float(o[2]) / max(float(cheap[2]), 1e-9), cheap[0], float(o[3]) - float(lean[3]), lean[0],
           files / max(float(o[1]), 1e-9)))
+if "floor" in by:
+    f = float(by["floor"][2])
+    said = ["%s %.2fx" % (r[0], float(r[2]) / max(f, 1e-9)) for r in rows if r[0] != "floor"]
+    print("%s CPU over the floor's (one thread reading each file of a shared size once): %s" % (mode, ", ".join(said)))
 PY
       unset wall cpu mem reads
     done
@@ -220,7 +229,7 @@ PY
     fi
     local compared=()
     for tool in "${tools[@]}"; do
-      [ "$tool" != twinsift ] && [[ "$tool" != ts-* ]] && [ -z "${late[$tool]:-}" ] && [ -f "$results/$corpus.$tool.txt" ] &&
+      [ "$tool" != twinsift ] && [[ "$tool" != ts-* ]] && [ "$tool" != floor ] && [ -z "${late[$tool]:-}" ] && [ -f "$results/$corpus.$tool.txt" ] &&
         compared+=("$tool=$results/$corpus.$tool.txt")
     done
     if ((${#compared[@]})); then
