@@ -43,7 +43,7 @@ build_dir=${BENCH_BUILD_DIR:-$root/build-bench}
 runs=${BENCH_RUNS:-3}
 
 install_tools() {
-  local wanted=(jdupes rmlint fdupes rdfind duff hyperfine time strace python3 cmake ninja-build g++ pkg-config libsodium-dev libssl-dev libxxhash-dev libsqlite3-dev liburing-dev)
+  local wanted=(jdupes rmlint fdupes rdfind duff hyperfine time strace python3 cmake ninja-build g++ pkg-config libsodium-dev nettle-dev libxxhash-dev libsqlite3-dev liburing-dev)
   local missing=()
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
   qt6-svg-dev
-  libsodium-dev libssl-dev libxxhash-dev libsqlite3-dev liburing-dev
+  libsodium-dev nettle-dev libxxhash-dev libsqlite3-dev liburing-dev
   libgtest-dev libgmock-dev
   fonts-liberation fonts-dejavu-core tzdata
   xvfb xauth

@@ -1,9 +1,8 @@
 #include "keycache.h"
 
 #include "matcher.h"
+#include "randombytes.h"
 #include "wholeproof.h"
-
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <chrono>
@@ -146,29 +145,21 @@ void KeyCache::KeepAll(const std::deque<MatchFile>& files, const std::deque<Matc
 {
     // The mark of a group of files proven equal: its first file's, when it had one (every file
     // that joined was proven equal to that first, whose content the mark names), else a new one:
-    // a random draw of this scan's, told apart from the scan's other new marks by a count (one
-    // draw for them all: a draw is a call to the system).
-    std::unordered_map<std::int32_t, ContentDigest> marks;
+    // a random draw of this scan's, told apart from the scan's other new marks by the group's
+    // number (one draw for them all: a draw is a call to the system). Worked out again for each
+    // file, as that costs less than a table of the groups' marks.
     ContentDigest drawn;
-    if (RAND_bytes(drawn.bytes.data(), static_cast<int>(drawn.bytes.size())) != 1)
+    if (!DrawRandomBytes(drawn.bytes))
         return;  // marks that might repeat another scan's could call different files equal: none kept
-    std::uint64_t newMarks = 0;
     const auto markOf = [&](std::int32_t group) {
-        auto it = marks.find(group);
-        if (it == marks.end()) {
-            const MatchFile& first = *groups[static_cast<std::size_t>(group)].first;
-            ContentDigest mark;
-            if (Marked(first)) {
-                mark = first.later->same;
-            } else {
-                mark = drawn;
-                const std::uint64_t count = ++newMarks;
-                for (std::size_t b = 0; b < sizeof count; ++b)
-                    mark.bytes[b] ^= static_cast<std::uint8_t>(count >> (8 * b));
-            }
-            it = marks.emplace(group, mark).first;
-        }
-        return it->second;
+        const MatchFile& first = *groups[static_cast<std::size_t>(group)].first;
+        if (Marked(first))
+            return first.later->same;
+        ContentDigest mark = drawn;
+        const auto number = static_cast<std::uint64_t>(group);
+        for (std::size_t b = 0; b < sizeof number; ++b)
+            mark.bytes[b] ^= static_cast<std::uint8_t>(number >> (8 * b));
+        return mark;
     };
     // What a file leaves in its folder's record: nothing when it could not be read (its old
     // record goes) or changed a moment ago (too recent to be trusted), else its keys and mark;
