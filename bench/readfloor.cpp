@@ -8,7 +8,8 @@
 // cannot read less than this; where they differ early (media) a scan may read only their heads,
 // and this is no bound there.
 //
-// Usage: readfloor FOLDER. Prints the files met, the files read and the bytes read.
+// Usage: readfloor [--walk] FOLDER. Prints the files met, the files read and the bytes read.
+// With --walk it reads nothing: the least a re-scan that reads no file can spend, on one thread.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,17 +80,23 @@ void WalkFolder(int fd, const std::string& path, Walk& walk)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: readfloor FOLDER\n");
+    const bool walkOnly = argc == 3 && std::string(argv[1]) == "--walk";
+    if (argc != 2 && !walkOnly) {
+        std::fprintf(stderr, "usage: readfloor [--walk] FOLDER\n");
         return 2;
     }
+    const char* folder = argv[argc - 1];
     Walk walk;
-    const int root = ::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int root = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) {
-        std::perror(argv[1]);
+        std::perror(folder);
         return 1;
     }
-    WalkFolder(root, argv[1], walk);
+    WalkFolder(root, folder, walk);
+    if (walkOnly) {
+        std::printf("%zu files met\n", walk.files.size());
+        return 0;
+    }
 
     std::unordered_map<std::uint64_t, std::uint32_t> sizes;
     for (const File& f : walk.files)

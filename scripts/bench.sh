@@ -15,7 +15,8 @@
 # fastest, our figures against the best peer's, and whether every tool found the same duplicate
 # files. A peer that needs more than 10 minutes on a corpus is left out there. The tool "floor"
 # (bench/readfloor.cpp, not run unless named) is the least a scan can spend where same-size files
-# are copies: its CPU time, beside every tool's over it.
+# are copies: its CPU time, beside every tool's over it; "walk", the same program walking alone,
+# is what a re-scan on one thread cannot beat.
 #   e.g. BENCH_TOOLS="ts-nocache jdupes floor" scripts/bench.sh scan
 # window: the main window (offscreen) scanning a corpus of many small duplicates against
 # twinsift-cli (without its digest cache, where it has one) on the same corpus: peak memory of each, and the time of a column click
@@ -89,6 +90,7 @@ tool_command() {
     rdfind) cmd=(rdfind -outputname "$out" "$dir") ;;  # its results file is its output
     duff) cmd=(duff -r -a -q -f '#' "$dir") ;;
     floor) cmd=("$floor" "$dir") ;;
+    walk) cmd=("$floor" --walk "$dir") ;;
   esac
   cmd=("${pinned[@]}" "${cmd[@]}")
 }
@@ -183,11 +185,12 @@ bench_scan() {
 import sys
 mode, files = sys.argv[1], int(sys.argv[2])
 rows = [l.split() for l in """$table""".strip().splitlines()]
-fastest = min(float(r[1]) for r in rows if r[0] not in ("ts-rescan", "floor"))  # among first scans
+floors = ("floor", "walk")
+fastest = min(float(r[1]) for r in rows if r[0] != "ts-rescan" and r[0] not in floors)  # among first scans
 for tool, wall, cpu, mem, reads in rows:
     print("%-5s %-9s %9s %9s %9s %10s %9.2fx" % (mode, tool, wall, cpu, mem, reads, float(wall) / max(fastest, 1e-9)))
 ours = [r for r in rows if r[0] == "twinsift"]
-peers = [r for r in rows if not r[0].startswith("t") and r[0] != "floor"]
+peers = [r for r in rows if not r[0].startswith("t") and r[0] not in floors]
 by = {r[0]: r for r in rows}
 if "twinsift" in by and "ts-nocache" in by:
     print("%s cache on, first scan: %.2fx the time of --no-cache" % (mode, float(by["twinsift"][1]) / max(float(by["ts-nocache"][1]), 1e-9)))
@@ -204,8 +207,10 @@ if ours and peers:
           files / max(float(o[1]), 1e-9)))
 if "floor" in by:
     f = float(by["floor"][2])
-    said = ["%s %.2fx" % (r[0], float(r[2]) / max(f, 1e-9)) for r in rows if r[0] != "floor"]
+    said = ["%s %.2fx" % (r[0], float(r[2]) / max(f, 1e-9)) for r in rows if r[0] not in floors]
     print("%s CPU over the floor's (one thread reading each file of a shared size once): %s" % (mode, ", ".join(said)))
+if "walk" in by and "ts-rescan" in by:
+    print("%s re-scan with the cache: %.2fx the time of one thread's walk alone" % (mode, float(by["ts-rescan"][1]) / max(float(by["walk"][1]), 1e-9)))
 PY
       unset wall cpu mem reads
     done
@@ -229,7 +234,7 @@ PY
     fi
     local compared=()
     for tool in "${tools[@]}"; do
-      [ "$tool" != twinsift ] && [[ "$tool" != ts-* ]] && [ "$tool" != floor ] && [ -z "${late[$tool]:-}" ] && [ -f "$results/$corpus.$tool.txt" ] &&
+      [ "$tool" != twinsift ] && [[ "$tool" != ts-* ]] && [ "$tool" != floor ] && [ "$tool" != walk ] && [ -z "${late[$tool]:-}" ] && [ -f "$results/$corpus.$tool.txt" ] &&
         compared+=("$tool=$results/$corpus.$tool.txt")
     done
     if ((${#compared[@]})); then
