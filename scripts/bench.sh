@@ -156,7 +156,7 @@ bench_scan() {
     local files
     files=$(find "$dir" -type f | wc -l)
     echo
-    echo "== corpus $corpus: $files files, $(du -sh "$dir" | cut -f1)"
+    echo "== corpus $corpus: $files files, $(du -sh "$dir" | cut -f1) (load: $(cut -d' ' -f1-3 /proc/loadavg))"
     printf '%-5s %-9s %9s %9s %9s %10s %10s\n' mode tool wall_s cpu_s peak_MB disk_reads x_fastest
     declare -A late=()
     for mode in "${modes[@]}"; do
@@ -212,6 +212,7 @@ if "floor" in by:
 if "walk" in by and "ts-rescan" in by:
     print("%s re-scan with the cache: %.2fx the time of one thread's walk alone" % (mode, float(by["ts-rescan"][1]) / max(float(by["walk"][1]), 1e-9)))
 PY
+      echo "$mode runs done (load: $(cut -d' ' -f1-3 /proc/loadavg))"
       unset wall cpu mem reads
     done
     if [ "${BENCH_SYSCALLS:-0}" = 1 ]; then
